@@ -9,8 +9,8 @@
 // 20 ms have passed since the last call: the window still repaints and reacts
 // many times a second, and the reader itself needs no change.
 
-#include "files/summitlist.h"
-#include "files/trackfile.h"
+#include "core/files/summitlist.h"
+#include "core/files/trackfile.h"
 
 #include <QCoreApplication>
 #include <QFile>

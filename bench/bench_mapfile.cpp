@@ -3,9 +3,9 @@
 // --peak-memory <map.bmp> to load once and report the memory it took; the
 // normal run does that in a child process after its benchmarks.
 
-#include "calibration/calibrationmodel.h"
-#include "files/calibrationfile.h"
-#include "platform/bitmapfile.h"
+#include "core/calibration/calibrationmodel.h"
+#include "core/files/calibrationfile.h"
+#include "ui/platform/bitmapfile.h"
 
 #include <benchmark/benchmark.h>
 

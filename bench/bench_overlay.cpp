@@ -2,11 +2,11 @@
 // by the overlay through the QImage canvas, on a 1920 x 1080 canvas over a
 // 7000 x 6000 map at zoom 1, beside the floor of a plain frame copy.
 
-#include "calibration/calibrationmodel.h"
-#include "overlay/overlay.h"
-#include "platform/qimagecanvas.h"
-#include "platform/scaledcopy.h"
-#include "platform/stampcache.h"
+#include "core/calibration/calibrationmodel.h"
+#include "core/overlay/overlay.h"
+#include "ui/platform/qimagecanvas.h"
+#include "ui/platform/scaledcopy.h"
+#include "ui/platform/stampcache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // "Karte Abspeichern" does and read again.
 #include "fuzzsupport.h"
 
-#include "platform/bitmapfile.h"
+#include "ui/platform/bitmapfile.h"
 
 #include <QImage>
 

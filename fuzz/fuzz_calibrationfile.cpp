@@ -2,8 +2,8 @@
 // and go through calibrationfile::loadCalibrationForMap.
 #include "fuzzsupport.h"
 
-#include "files/calibrationfile.h"
-#include "state/programstate.h"
+#include "core/files/calibrationfile.h"
+#include "core/state/programstate.h"
 
 #include <QLocale>
 

@@ -3,8 +3,8 @@
 // "Gipfelliste speichern" would write it.
 #include "fuzzsupport.h"
 
-#include "files/summitlist.h"
-#include "state/tables.h"
+#include "core/files/summitlist.h"
+#include "core/state/tables.h"
 
 #include <QStringList>
 

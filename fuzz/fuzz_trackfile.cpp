@@ -2,8 +2,8 @@
 // readTrackFile on a file.
 #include "fuzzsupport.h"
 
-#include "files/trackfile.h"
-#include "state/tables.h"
+#include "core/files/trackfile.h"
+#include "core/state/tables.h"
 
 #include <cmath>
 

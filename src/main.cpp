@@ -1,5 +1,5 @@
-#include "mainwindow/mainwindow.h"
-#include "state/programstate.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "core/state/programstate.h"
 
 #include <QApplication>
 

@@ -4,9 +4,9 @@
 // file. Usage: makeexamplemap [output folder]  (default: examples)
 // Prints the corner coordinates and the hill tops for the README.
 
-#include "calibration/calibrationmodel.h"
-#include "files/calibrationfile.h"
-#include "platform/bitmapfile.h"
+#include "core/calibration/calibrationmodel.h"
+#include "core/files/calibrationfile.h"
+#include "ui/platform/bitmapfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mainwindow/mainwindow.h"
-#include "platform/usermessage.h"
-#include "state/programstate.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/platform/usermessage.h"
+#include "core/state/programstate.h"
 
 #include <QAction>
 #include <QLabel>

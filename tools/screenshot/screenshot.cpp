@@ -8,11 +8,11 @@
 //                          track through their menu commands, sets the zoom
 //                          factor and the scroll positions (image pixels) and
 //                          saves the window
-#include "assignment/koordinatendialog.h"
-#include "calibration/calibdialog.h"
-#include "mainwindow/mainwindow.h"
+#include "ui/assignment/koordinatendialog.h"
+#include "ui/calibration/calibdialog.h"
+#include "ui/mainwindow/mainwindow.h"
 #include "practicemap.h"
-#include "state/programstate.h"
+#include "core/state/programstate.h"
 
 #include <QApplication>
 #include <QPixmap>
