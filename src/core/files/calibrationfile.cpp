@@ -1,5 +1,7 @@
 #include "core/files/calibrationfile.h"
 
+#include "core/files/atomicfile.h"
+
 #include "core/calibration/calibrationmodel.h"
 #include "core/state/numberformat.h"
 
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -327,25 +328,7 @@ QByteArray calibrationFileBytes(const CalibrationRecord& r, const QLocale& userL
 bool writeCalibrationFile(const CalibrationRecord& record, const QString& path, QString* error,
                           const QLocale& userLocale)
 {
-    auto failed = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (path.isEmpty())
-        return failed(QStringLiteral("no calibration path"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    const QByteArray bytes = calibrationFileBytes(record, userLocale);
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failed(why);
-    }
-    if (!file.commit())
-        return failed(file.errorString());
-    return true;
+    return atomicfile::writeAtomically(path, calibrationFileBytes(record, userLocale), error);
 }
 
 } // namespace karte::calibrationfile

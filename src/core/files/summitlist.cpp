@@ -1,5 +1,7 @@
 #include "core/files/summitlist.h"
 
+#include "core/files/atomicfile.h"
+
 #include "core/files/columnsplit.h"
 #include "core/files/linereader.h"
 #include "core/files/textdecoding.h"
@@ -8,7 +10,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -292,20 +293,7 @@ QByteArray summitListBytes(const SummitTable& table)
 
 bool writeSummitList(const SummitTable& table, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = summitListBytes(table);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return atomicfile::writeAtomically(path, summitListBytes(table), error);
 }
 
 } // namespace karte

@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -48,10 +47,6 @@ MainWindow::MainWindow(ProgramState& state, QWidget* parent)
     , _state(state)
     , _canvasFont(canvasFont())
 {
-    // Scans of 7000 by 6000 pixels and more exceed Qt's default 128 MB
-    // decoding limit; the map is held once, so allow up to 1 GB.
-    QImageReader::setAllocationLimit(1024);
-
     setWindowTitle(programTitle());
     setWindowIcon(globeIcon());
     QPalette pal = palette();

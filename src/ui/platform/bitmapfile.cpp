@@ -1,9 +1,10 @@
 #include "ui/platform/bitmapfile.h"
 
+#include "core/files/atomicfile.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -214,33 +215,24 @@ std::optional<QImage> loadBitmap(const QString& path)
 
 bool saveBitmap(const QImage& image, const QString& path, QString* error)
 {
-    auto failed = [&](const QString& why) {
+    if (image.isNull()) {
         if (error)
-            *error = why;
+            *error = QStringLiteral("no image");
         return false;
-    };
-    if (image.isNull())
-        return failed(QStringLiteral("no image"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    if (image.format() == QImage::Format_RGB32) {
-        if (!writeRgb24(image, file)) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            return failed(why.isEmpty() ? QStringLiteral("image too large for a BMP file") : why);
-        }
-    } else {
-        QImageWriter writer(&file, "bmp");
-        if (!writer.write(image)) {
-            const QString why = writer.errorString();
-            file.cancelWriting();
-            return failed(why);
-        }
     }
-    if (!file.commit())
-        return failed(file.errorString());
-    return true;
+    return atomicfile::writeAtomically(
+        path,
+        [&image](QIODevice& file) {
+            if (image.format() == QImage::Format_RGB32) {
+                if (writeRgb24(image, file))
+                    return QString();
+                return file.errorString().isEmpty() ? QStringLiteral("image too large for a BMP file")
+                                                    : file.errorString();
+            }
+            QImageWriter writer(&file, "bmp");
+            return writer.write(image) ? QString() : writer.errorString();
+        },
+        error);
 }
 
 } // namespace karte::bitmapfile

@@ -5,7 +5,6 @@
 #include "ui/view/mapviewwidget.h"
 
 #include <QAction>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -385,8 +384,6 @@ void TestMainWindow::minimisedDoesNothing()
 // Scans beyond what a scroll bar or Qt's default decoding limit holds.
 void TestMainWindow::largeScans()
 {
-    // A 7000 by 6000 scan needs 168 MB decoded.
-    QVERIFY(QImageReader::allocationLimit() >= 168);
     loadMap(40000, 20, QSize(545, 200));
     QCOMPARE(bar("xScroll")->maximum(), 32767);
     QCOMPARE(bar("yScroll")->maximum(), 1);

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +186,9 @@ void TestBitmapFile::loadsExampleMap()
     QVERIFY(map);
     QCOMPARE(map->format(), QImage::Format_RGB32);
     QCOMPARE(map->size(), QSize(3000, 2200));
+    // A 7000 by 6000 scan needs 168 MB decoded, beyond Qt's default limit;
+    // a map load lifts it.
+    QVERIFY(QImageReader::allocationLimit() >= 168);
 }
 
 QTEST_GUILESS_MAIN(TestBitmapFile)
