@@ -86,7 +86,7 @@ std::unique_ptr<ProgramState> makeState(int summits, int trackPoints, int waypoi
         walk.setX(qBound<double>(viewX + 1, walk.x(), viewX + canvasW - 1));
         walk.setY(qBound<double>(viewY + 1, walk.y(), viewY + canvasH - 1));
         const GeoPoint g = calibration::forward(state->calibration, float(walk.x()), float(walk.y()));
-        state->track.entries[static_cast<std::size_t>(i)] = TrackPoint{g.latitude, g.longitude};
+        state->track.entries[static_cast<std::size_t>(i)] = g;
     }
     state->track.count = static_cast<int16_t>(trackPoints);
 

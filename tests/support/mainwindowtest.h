@@ -68,7 +68,7 @@ protected:
     // "Karte Laden" with the dialog answering `path` (empty: cancelled).
     void laden(const QString& path)
     {
-        _window->commonDialog1().setChooserForTests([path](const QString& filter, const QString&) {
+        _window->fileDialog(QStringLiteral("Laden")).setChooserForTests([path](const QString& filter, const QString&) {
             // Only bitmaps are offered.
             return filter.contains(QStringLiteral("*.bmp")) ? path : QString();
         });

@@ -88,13 +88,13 @@ int main(int argc, char* argv[])
         // The lists come in through their menu commands, with the file
         // dialogs answering the given paths.
         if (!listPath.isEmpty()) {
-            window.commonDialog2().setChooserForTests([&](const QString&, const QString&) { return listPath; });
+            window.fileDialog(QStringLiteral("gladen")).setChooserForTests([&](const QString&, const QString&) { return listPath; });
             window.gipfellisteLaden();
             if (state.summits.count == 0)
                 err << "no summits in " << listPath << "\n";
         }
         if (!trackPath.isEmpty()) {
-            window.commonDialog3().setChooserForTests([&](const QString&, const QString&) { return trackPath; });
+            window.fileDialog(QStringLiteral("tladen")).setChooserForTests([&](const QString&, const QString&) { return trackPath; });
             window.trackLaden();
             if (state.track.count == 0 && state.waypoints.count == 0)
                 err << "no track in " << trackPath << "\n";

@@ -71,15 +71,14 @@ bool compute(CalibrationRecord& r, float pi)
 bool kalibrechnen(ProgramState& state)
 {
     const bool computed = compute(state.calibration, state.pi);
-    if (state.textaktualisieren)
-        state.textaktualisieren();
+    emit state.changes.calibrationComputed();
     return computed;
 }
 
 GeoPoint forward(const CalibrationRecord& r, float x, float y)
 {
-    return {r.L0 + double(r.Lx) * double(x) + double(r.Ly) * double(y),
-            r.B0 + double(r.Bx) * double(x) + double(r.By) * double(y)};
+    return GeoPoint::at(r.L0 + double(r.Lx) * double(x) + double(r.Ly) * double(y),
+                        r.B0 + double(r.Bx) * double(x) + double(r.By) * double(y));
 }
 
 std::optional<ImagePoint> inverse(const CalibrationRecord& r, double longitude, double latitude)

@@ -1,22 +1,11 @@
 #pragma once
 
+#include "core/state/points.h"
 #include "core/state/programstate.h"
 
 #include <optional>
 
 namespace karte {
-
-// A geographic position in decimal degrees.
-struct GeoPoint {
-    double longitude = 0; // degrees east
-    double latitude = 0;  // degrees north
-};
-
-// A fractional image position in pixels.
-struct ImagePoint {
-    double x = 0;
-    double y = 0;
-};
 
 // The two-point calibration: every computation on CalibrationRecord.
 namespace calibration {
@@ -30,11 +19,11 @@ void resetToIdentity(CalibrationRecord& record);
 void setReferencePoint(ProgramState& state, int k, float x, float y, double longitude, double latitude);
 
 // Recomputes maß, alpha and the six coefficients when both points are set
-// (cx1 and cx2 non-zero); then runs the state's textaktualisieren hook.
+// (cx1 and cx2 non-zero); then tells the windows (calibrationComputed).
 // Returns whether it computed.
 bool kalibrechnen(ProgramState& state);
 
-// The computation alone, without the hook.
+// The computation alone, without telling the windows.
 bool compute(CalibrationRecord& record, float pi);
 
 // Image pixel (x, y) to degrees.

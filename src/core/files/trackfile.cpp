@@ -53,7 +53,7 @@ void readTrackFile(QIODevice& device, TrackTable& track, WaypointTable& waypoint
 
     auto appendPoint = [&](double latitude, double longitude) {
         ++track.count;
-        track.entries[static_cast<size_t>(track.count)] = TrackPoint{latitude, longitude};
+        track.entries[static_cast<size_t>(track.count)] = TrackPoint::at(longitude, latitude);
     };
 
     LineReader lines(device);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/state/changesignals.h"
 #include "core/state/tables.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 namespace karte {
 
@@ -52,9 +52,8 @@ struct ProgramState {
     TrackTable track;
     WaypointTable waypoints;
 
-    // The calibration dialog's text refresh; called at the end of every
-    // kalibrechnen. Empty while no dialog exists.
-    std::function<void()> textaktualisieren;
+    // Windows connect here to hear of changes to the state above.
+    ChangeSignals changes;
 
     // Start-up values: pi, zoom 1, the identity calibration with maß and
     // alpha 0, empty tables.

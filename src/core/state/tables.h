@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/points.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -36,10 +38,7 @@ struct SummitTable {
 };
 
 // A track point in degrees; latitude and longitude both 0 is a segment break.
-struct TrackPoint {
-    double latitude = 0;
-    double longitude = 0;
-};
+using TrackPoint = GeoPoint;
 
 // The track: entries 1 .. count of a fixed capacity of 10000; entry 0 unused.
 struct TrackTable {
@@ -49,9 +48,7 @@ struct TrackTable {
 };
 
 // A named GPS waypoint in degrees.
-struct Waypoint {
-    double latitude = 0;
-    double longitude = 0;
+struct Waypoint : GeoPoint {
     QString name;
     QString note;
 };

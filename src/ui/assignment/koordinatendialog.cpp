@@ -51,10 +51,9 @@ QString waypointLine(const Waypoint& w)
 
 } // namespace
 
-KoordinatenDialog::KoordinatenDialog(ProgramState& state, std::function<void()> kartemalen, QWidget* parent)
+KoordinatenDialog::KoordinatenDialog(ProgramState& state, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , _state(state)
-    , _kartemalen(std::move(kartemalen))
 {
     setObjectName(QStringLiteral("Koordinaten"));
     setWindowTitle(QStringLiteral("Koordinaten"));
@@ -110,6 +109,8 @@ KoordinatenDialog::KoordinatenDialog(ProgramState& state, std::function<void()> 
     connect(_kliste, &QListWidget::itemClicked, this, &KoordinatenDialog::waypointClicked);
     connect(_kliste, &QListWidget::currentRowChanged, this, &KoordinatenDialog::waypointClicked);
     connect(_zuordnen, &QPushButton::clicked, this, &KoordinatenDialog::zuordnen);
+    connect(&_state.changes, &ChangeSignals::summitListLoaded, this, &KoordinatenDialog::tableLoaded);
+    connect(&_state.changes, &ChangeSignals::trackLoaded, this, &KoordinatenDialog::tableLoaded);
 
     resize(twipsToPixels(clientWidth), twipsToPixels(clientHeight));
     kartenpunkt();
@@ -158,13 +159,18 @@ void KoordinatenDialog::zuordnen()
     summit.GIPFELNORD = _latitude;
     summit.GIPFELOST = _longitude;
     summit.POSFEHLER = _error;
-    if (_kartemalen)
-        _kartemalen();
+    emit _state.changes.summitAssigned(s);
     listenaktualisieren();
     if (s < _gliste->count())
         _gliste->setCurrentRow(s);
     _latitude = 0;
     _longitude = 0;
+}
+
+void KoordinatenDialog::tableLoaded()
+{
+    if (!isHidden())
+        listenaktualisieren();
 }
 
 void KoordinatenDialog::resizeEvent(QResizeEvent* event)

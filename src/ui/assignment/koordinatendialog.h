@@ -22,10 +22,10 @@ class KoordinatenDialog : public QWidget {
     Q_OBJECT
 
 public:
-    // Loads the dialog, which takes the marked point as candidate.
-    // kartemalen is the main window's layout and redraw, run after an
-    // assignment; it may be empty.
-    KoordinatenDialog(ProgramState& state, std::function<void()> kartemalen, QWidget* parent = nullptr);
+    // Loads the dialog, which takes the marked point as candidate. An
+    // assignment is announced through the state's summitAssigned; a list or
+    // track loaded meanwhile refills the open dialog's lists.
+    explicit KoordinatenDialog(ProgramState& state, QWidget* parent = nullptr);
 
     // Takes the marked point (image pixels) through the calibration as
     // candidate, with position error 49.
@@ -48,8 +48,10 @@ private:
     void waypointClicked();
     void zuordnen();
 
+    // A newly loaded table renumbers its entries; the lines must follow.
+    void tableLoaded();
+
     ProgramState& _state;
-    std::function<void()> _kartemalen;
     double _latitude = 0;
     double _longitude = 0;
     int16_t _error = 0;

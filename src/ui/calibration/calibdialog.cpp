@@ -41,13 +41,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
     return label;
 }
 
-// The hook the dialog installs in the shared state; a named type so that the
-// destructor can tell its own hook from another dialog's.
-struct RefreshHook {
-    CalibDialog* dialog;
-    void operator()() const { dialog->textaktualisieren(); }
-};
-
 } // namespace
 
 CalibDialog::CalibDialog(ProgramState& state, QWidget* parent)
@@ -132,16 +125,9 @@ CalibDialog::CalibDialog(ProgramState& state, QWidget* parent)
 
     resize(twipsToPixels(clientWidth), twipsToPixels(clientHeight));
 
-    _state.textaktualisieren = RefreshHook{this};
+    connect(&_state.changes, &ChangeSignals::calibrationComputed, this, &CalibDialog::textaktualisieren);
     textaktualisieren();
     fillGrid();
-}
-
-CalibDialog::~CalibDialog()
-{
-    const auto* hook = _state.textaktualisieren.target<RefreshHook>();
-    if (hook && hook->dialog == this)
-        _state.textaktualisieren = nullptr;
 }
 
 void CalibDialog::textaktualisieren()

@@ -22,7 +22,6 @@ public:
     // Loads the dialog: refreshes the texts and lists every summit that has
     // a longitude. A raise of an existing dialog refreshes nothing.
     explicit CalibDialog(ProgramState& state, QWidget* parent = nullptr);
-    ~CalibDialog() override;
 
     // Rewrites the labels from the shared state (marked point in image
     // pixels, reference points, coefficients, derived values). Installed as

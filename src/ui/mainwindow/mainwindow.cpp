@@ -55,7 +55,9 @@ MainWindow::MainWindow(ProgramState& state, QWidget* parent)
     setAutoFillBackground(true);
 
     createElements();
+    _fileCommands = fileCommands();
     createMenus();
+    connect(&_state.changes, &ChangeSignals::summitAssigned, this, &MainWindow::kartemalen);
 
     _state.pi = singlePi();
     _state.mapView.z = 1;
@@ -68,11 +70,6 @@ MainWindow::MainWindow(ProgramState& state, QWidget* parent)
     resize(twipsToPixels(8340), twipsToPixels(5190) + menuBar()->sizeHint().height());
     move(twipsToPixels(420), twipsToPixels(960));
     kartemalen();
-}
-
-ProgramState& MainWindow::state()
-{
-    return _state;
 }
 
 void MainWindow::createElements()
@@ -136,37 +133,6 @@ void MainWindow::createElements()
     _inner->installEventFilter(this);
 }
 
-void MainWindow::createMenus()
-{
-    QMenu* datei = menuBar()->addMenu(QStringLiteral("Datei"));
-    datei->setObjectName(QStringLiteral("Datei"));
-    auto addItem = [this](QMenu* menu, const char* name, const QString& caption) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setParent(this);
-        return action;
-    };
-    connect(addItem(datei, "Laden", QStringLiteral("Karte Laden")), &QAction::triggered, this,
-            &MainWindow::karteLaden);
-    connect(addItem(datei, "abspeichern", QStringLiteral("Karte Abspeichern")), &QAction::triggered, this,
-            &MainWindow::karteAbspeichern);
-    connect(addItem(datei, "gladen", QStringLiteral("Gipfelliste laden")), &QAction::triggered, this,
-            &MainWindow::gipfellisteLaden);
-    connect(addItem(datei, "gspeichern", QStringLiteral("Gipfelliste speichern")), &QAction::triggered, this,
-            &MainWindow::gipfellisteSpeichern);
-    connect(addItem(datei, "tladen", QStringLiteral("Track/GPS-Datei laden")), &QAction::triggered, this,
-            &MainWindow::trackLaden);
-    connect(addItem(datei, "ende", QStringLiteral("Ende")), &QAction::triggered, this, &QWidget::close);
-
-    QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("bearbeiten"));
-    bearbeiten->setObjectName(QStringLiteral("bearbeiten"));
-    _gmalen = addItem(bearbeiten, "gmalen", QStringLiteral("Gipfel einmalen"));
-    _gmalen->setCheckable(true);
-    _gmalen->setChecked(true);
-    // The item flips its own check mark before triggered() arrives.
-    connect(_gmalen, &QAction::triggered, this, &MainWindow::toggleOverlay);
-}
-
 void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
@@ -210,7 +176,7 @@ void MainWindow::writeCalibrationSummary()
 
 void MainWindow::Zeichnen()
 {
-    if (_lblkdatei->text().isEmpty())
+    if (!_document.isLoaded())
         return;
     MapView& view = _state.mapView;
     view.z = zoom::limitFactor(view.z);
@@ -218,20 +184,22 @@ void MainWindow::Zeichnen()
     view.sx = static_cast<int16_t>(_xScroll->value());
     view.sy = static_cast<int16_t>(_yScroll->value());
 
-    copyVisiblePart(_map->canvasImage(), _pic1, view.sx, view.sy, view.z);
+    const QImage& map = _document.image();
+    copyVisiblePart(_map->canvasImage(), map, view.sx, view.sy, view.z);
     _map->update();
 
     _yScroll->setPageStep(zoom::pageStep(canvas.height(), view.z));
     _xScroll->setPageStep(zoom::pageStep(canvas.width(), view.z));
     // Lowering a maximum below a bar's value moves the value, and that
     // change redraws the view for the new position before we go on.
-    _xScroll->setMaximum(zoom::scrollMaximum(_pic1.width(), canvas.width(), view.z));
-    _yScroll->setMaximum(zoom::scrollMaximum(_pic1.height(), canvas.height(), view.z));
+    _xScroll->setMaximum(zoom::scrollMaximum(map.width(), canvas.width(), view.z));
+    _yScroll->setMaximum(zoom::scrollMaximum(map.height(), canvas.height(), view.z));
 
     if (_gmalen->isChecked()) {
         QImageCanvas overlayCanvas(_map->canvasImage(), _canvasFont, &_stamps);
         overlayCanvas.setTextColor(_canvasTextColor);
-        geinmalen(_state, overlayCanvas, _visibleGeoBox);
+        VisibleGeoBox box;
+        geinmalen(_state, overlayCanvas, box);
         _canvasTextColor = overlayCanvas.textColor();
     }
 }
@@ -255,17 +223,20 @@ void MainWindow::toggleOverlay()
     kartemalen();
 }
 
-void MainWindow::setMapImage(QImage image, const QString& path)
+void MainWindow::setMapImage(QImage image, const QString& path, const QByteArray& format)
 {
-    if (image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_RGB32);
-    _pic1 = std::move(image);
-    _lblkdatei->setText(path);
+    _document.set(std::move(image), path, format);
+    _lblkdatei->setText(_document.path());
 }
 
 const QImage& MainWindow::mapImage() const
 {
-    return _pic1;
+    return _document.image();
+}
+
+const MapDocument& MainWindow::document() const
+{
+    return _document;
 }
 
 void MainWindow::setZoom(float z)
@@ -282,26 +253,6 @@ QAction* MainWindow::gmalenAction()
 MapViewWidget* MainWindow::mapView()
 {
     return _map;
-}
-
-const MapAreaLayout& MainWindow::mapAreaLayout() const
-{
-    return _layout;
-}
-
-FileDialog& MainWindow::commonDialog1()
-{
-    return _commonDialog1;
-}
-
-FileDialog& MainWindow::commonDialog2()
-{
-    return _commonDialog2;
-}
-
-FileDialog& MainWindow::commonDialog3()
-{
-    return _commonDialog3;
 }
 
 } // namespace karte

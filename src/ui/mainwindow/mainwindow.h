@@ -1,17 +1,21 @@
 #pragma once
 
-#include "ui/platform/filedialog.h"
-#include "core/overlay/overlay.h"
-#include "ui/platform/stampcache.h"
 #include "core/state/programstate.h"
 #include "core/view/maplayout.h"
 #include "core/view/pointerreadout.h"
 #include "core/view/zoommodel.h"
+#include "ui/document/mapdocument.h"
+#include "ui/mainwindow/filecommands.h"
+#include "ui/platform/filedialog.h"
+#include "ui/platform/stampcache.h"
 
 #include <QFont>
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
+
+#include <map>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
@@ -33,8 +37,6 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(ProgramState& state, QWidget* parent = nullptr);
 
-    ProgramState& state();
-
     // Lays out canvas and scroll bars for the current inner size, redraws
     // the view and rewrites the calibration summary. Nothing while minimised.
     void kartemalen();
@@ -44,19 +46,18 @@ public:
 
     // Puts a map image into the window (converted to RGB32) and shows its
     // path in lblkdatei. Does not redraw.
-    void setMapImage(QImage image, const QString& path);
+    void setMapImage(QImage image, const QString& path, const QByteArray& format = {});
     const QImage& mapImage() const;
+    // The loaded map with its path, image and the files beside it.
+    const MapDocument& document() const;
     // Sets the zoom factor (canvas pixels per image pixel) and its label.
     void setZoom(float z);
 
     QAction* gmalenAction();
     MapViewWidget* mapView();
-    // Where canvas and bars stand now, twips.
-    const MapAreaLayout& mapAreaLayout() const;
-
-    FileDialog& commonDialog1(); // map image
-    FileDialog& commonDialog2(); // summit list
-    FileDialog& commonDialog3(); // track / GPS file
+    // The file dialog of the file command whose menu item has this object
+    // name ("Laden", "gladen", ...).
+    FileDialog& fileDialog(const QString& commandName);
 
     // Shows the calibration dialog, creating (and so loading) it first when
     // none is open; an open one is only brought to the front.
@@ -76,7 +77,7 @@ public:
     // 0 runs it after every line. Tests use 0 to act in the middle of a load.
     void setLoadEventIntervalForTests(int ms);
 
-public slots:
+    // The file commands, as their menu items run them.
     void karteLaden();
     void karteAbspeichern();
     void gipfellisteLaden();
@@ -102,7 +103,20 @@ private:
     void setInputDuringLoadEnabled(bool enabled);
 
     void createElements();
+    // The file commands in their menu order; the "Datei" menu is built
+    // from them.
+    std::vector<FileCommand> fileCommands();
     void createMenus();
+    // The shared opening of every file command: refused during a summit
+    // list load, asks its dialog, checks that a file to read exists, runs
+    // the command and tells the user what it reports.
+    void runFileCommand(const QString& objectName);
+    // The file commands' handlers; each returns what the user is to be told.
+    bool loadMap(const QString& path, QString& message);
+    QString saveMap();
+    QString loadSummitList(const QString& path);
+    QString saveSummitList(const QString& path);
+    QString loadTrackFile(const QString& path);
     void zoomStep(zoom::Step step);
     void scrollValueChanged();
     void toggleOverlay();
@@ -124,18 +138,17 @@ private:
     QScrollBar* _xScroll = nullptr;
     QScrollBar* _yScroll = nullptr;
     QAction* _gmalen = nullptr;
-    QImage _pic1;
+    MapDocument _document;
     MapAreaLayout _layout;
-    FileDialog _commonDialog1;
-    FileDialog _commonDialog2;
-    FileDialog _commonDialog3;
+    std::vector<FileCommand> _fileCommands;
+    std::map<QString, QAction*> _fileActions;   // by object name
+    std::map<QString, FileDialog> _fileDialogs; // by dialog name
     // The canvas font, matched once rather than on every redraw.
     QFont _canvasFont;
     // Label and symbol masks kept between redraws of the overlay.
     StampCache _stamps;
     // The canvas's text colour outlives a redraw (palette number).
     int _canvasTextColor = 0;
-    VisibleGeoBox _visibleGeoBox;
     QPointer<CalibDialog> _calib;
     QPointer<KoordinatenDialog> _koordinaten;
     PointerState _pointer;

@@ -48,7 +48,7 @@ void MainWindow::showKoordinaten()
     if (_koordinaten)
         _koordinaten->kartenpunkt();
     else
-        _koordinaten = new KoordinatenDialog(_state, [this] { kartemalen(); }, this);
+        _koordinaten = new KoordinatenDialog(_state, this);
     bringToFront(_koordinaten);
 }
 

@@ -1,26 +1,15 @@
 #include "ui/mainwindow/mainwindow.h"
 
-#include "ui/assignment/koordinatendialog.h"
-#include "ui/calibration/calibdialog.h"
 #include "core/files/summitlist.h"
 #include "ui/platform/usermessage.h"
-#include "ui/view/mapviewwidget.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLabel>
 
 namespace karte {
-
-namespace {
-
-const char* const fileCommands[] = {"Laden", "abspeichern", "gladen", "gspeichern", "tladen"};
-
-} // namespace
 
 bool MainWindow::summitListLoading() const
 {
@@ -32,29 +21,9 @@ void MainWindow::setLoadEventIntervalForTests(int ms)
     _loadEventIntervalMs = ms;
 }
 
-void MainWindow::setInputDuringLoadEnabled(bool enabled)
-{
-    for (const char* name : fileCommands) {
-        if (auto* action = findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
-            action->setEnabled(enabled);
-    }
-    // A click on the map opens the dialogs, and the coordinate-assignment
-    // dialog writes into the table; neither may work on a half-read list.
-    _map->setEnabled(enabled);
-    if (_calib)
-        _calib->setEnabled(enabled);
-    if (_koordinaten)
-        _koordinaten->setEnabled(enabled);
-}
-
 // "Gipfelliste laden": reads a summit list into the table and redraws.
-void MainWindow::gipfellisteLaden()
+QString MainWindow::loadSummitList(const QString& path)
 {
-    if (_summitListLoading)
-        return;
-    const QString path = commonDialog2().open(this, QStringLiteral("Gipfelliste|*.kf3;*.txt"));
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return;
     _lblgdatei->setText(path);
 
     // The window may be closed and even destroyed while events are handled.
@@ -68,7 +37,6 @@ void MainWindow::gipfellisteLaden()
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     const qint64 interval = _loadEventIntervalMs;
-    QString error;
     const bool read = readSummitList(
         path, _state.summits,
         [&self, &sinceEvents, interval] {
@@ -77,42 +45,39 @@ void MainWindow::gipfellisteLaden()
                 sinceEvents.restart();
             }
         },
-        &error);
+        nullptr);
     if (!self)
-        return;
+        return {};
     _summitListLoading = false;
     setInputDuringLoadEnabled(true);
 
+    QString message;
     if (!read) {
-        showUserMessage(this, QStringLiteral("Die Gipfelliste „%1“ konnte nicht gelesen werden.")
-                                  .arg(QDir::toNativeSeparators(path)));
+        message = QStringLiteral("Die Gipfelliste „%1“ konnte nicht gelesen werden.")
+                      .arg(QDir::toNativeSeparators(path));
     } else {
-        // Its rows name entries by number; after a new list they would point
-        // at other summits.
-        if (_koordinaten && !_koordinaten->isHidden())
-            _koordinaten->listenaktualisieren();
+        emit _state.changes.summitListLoaded();
         kartemalen();
     }
     if (_closeAfterLoad) {
+        // The message is told before the window goes.
+        if (!message.isEmpty())
+            showUserMessage(this, std::exchange(message, QString()));
         _closeAfterLoad = false;
         close();
     }
+    return message;
 }
 
 // "Gipfelliste speichern": writes the table as one block. The old file is
 // replaced only once the new one is complete.
-void MainWindow::gipfellisteSpeichern()
+QString MainWindow::saveSummitList(const QString& path)
 {
-    if (_summitListLoading)
-        return;
-    const QString path = commonDialog2().save(this, QStringLiteral("Gipfelliste|*.txt"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!writeSummitList(_state.summits, path, &error)) {
-        showUserMessage(this, QStringLiteral("Die Gipfelliste konnte nicht in „%1“ gespeichert werden.")
-                                  .arg(QDir::toNativeSeparators(path)));
+    if (!writeSummitList(_state.summits, path, nullptr)) {
+        return QStringLiteral("Die Gipfelliste konnte nicht in „%1“ gespeichert werden.")
+            .arg(QDir::toNativeSeparators(path));
     }
+    return {};
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -47,7 +47,7 @@ void TestCalibrationModel::workedExample()
     QFETCH(bool, swapped);
     ProgramState state;
     int refreshed = 0;
-    state.textaktualisieren = [&] { ++refreshed; };
+    QObject::connect(&state.changes, &ChangeSignals::calibrationComputed, [&] { ++refreshed; });
     const int a = swapped ? 2 : 1;
     const int b = swapped ? 1 : 2;
     setReferencePoint(state, a, 112, 830, 14.1203, 50.8711);
@@ -101,7 +101,7 @@ void TestCalibrationModel::onePointOnlyRefreshes()
 {
     ProgramState state;
     int refreshed = 0;
-    state.textaktualisieren = [&] { ++refreshed; };
+    QObject::connect(&state.changes, &ChangeSignals::calibrationComputed, [&] { ++refreshed; });
     QVERIFY(!kalibrechnen(state));
     QCOMPARE(refreshed, 1);
     QCOMPARE(state.calibration.maß, 0.0f);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace karte;
 using namespace karte::test;
 using namespace karte::calibrationfile;
@@ -29,11 +31,11 @@ QByteArray withMagic(const QByteArray& body)
     return QByteArray(magicText) + "\r\n" + body;
 }
 
-ProgramState calibratedWorkedExample()
+std::unique_ptr<ProgramState> calibratedWorkedExample()
 {
-    ProgramState state;
-    calibration::setReferencePoint(state, 1, 112, 830, 14.1203, 50.8711);
-    calibration::setReferencePoint(state, 2, 975, 245, 14.2318, 50.9346);
+    auto state = std::make_unique<ProgramState>();
+    calibration::setReferencePoint(*state, 1, 112, 830, 14.1203, 50.8711);
+    calibration::setReferencePoint(*state, 2, 975, 245, 14.2318, 50.9346);
     return state;
 }
 
@@ -254,7 +256,8 @@ void TestCalibrationFile::unusableFiles()
 
 void TestCalibrationFile::fileBytes()
 {
-    const ProgramState state = calibratedWorkedExample();
+    const auto worked = calibratedWorkedExample();
+    const ProgramState& state = *worked;
     const QByteArray bytes = calibrationFileBytes(state.calibration, QLocale(QLocale::German));
     QVERIFY(bytes.endsWith("\r\n"));
     QCOMPARE(bytes.count("\r\n"), 14);
@@ -302,7 +305,8 @@ void TestCalibrationFile::uncalibratedRoundTrip()
 
 void TestCalibrationFile::roundTripKeepsNorthDeviationSign()
 {
-    const ProgramState state = calibratedWorkedExample();
+    const auto worked = calibratedWorkedExample();
+    const ProgramState& state = *worked;
     QCOMPARE(generalForm(calibration::northDeviationDegrees(state.calibration, state.pi)), QStringLiteral(" 7.95202"));
 
     QTemporaryDir dir;
@@ -364,7 +368,8 @@ void TestCalibrationFile::loadForMap()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString map = dir.filePath("BLATT12.BMP");
-    const ProgramState calibrated = calibratedWorkedExample();
+    const auto worked = calibratedWorkedExample();
+    const ProgramState& calibrated = *worked;
 
     CalibrationRecord record = calibrated.calibration;
     record.maß = 2;
@@ -401,7 +406,8 @@ void TestCalibrationFile::failedWriteKeepsTarget()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const ProgramState state = calibratedWorkedExample();
+    const auto worked = calibratedWorkedExample();
+    const ProgramState& state = *worked;
 
     // The target is a folder with something inside: it stays as it was.
     const QString target = dir.filePath("karte.cal");

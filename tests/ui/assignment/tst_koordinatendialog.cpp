@@ -49,8 +49,8 @@ void fill(ProgramState& state)
     b.POSFEHLER = -5;
     state.summits.count = 2;
 
-    state.waypoints.entries[1] = {50.85, 14.25, QStringLiteral("WP1"), QStringLiteral("Gipfelkreuz")};
-    state.waypoints.entries[2] = {50.8765432, 14.0, QStringLiteral("WP2"), QString()};
+    state.waypoints.entries[1] = {GeoPoint::at(14.25, 50.85), QStringLiteral("WP1"), QStringLiteral("Gipfelkreuz")};
+    state.waypoints.entries[2] = {GeoPoint::at(14.0, 50.8765432), QStringLiteral("WP2"), QString()};
     state.waypoints.count = 2;
 }
 
@@ -73,8 +73,9 @@ QStringList lines(QListWidget* list)
 // A shown dialog, so that the first resize has filled the lists.
 struct Shown {
     explicit Shown(ProgramState& state)
-        : dialog(state, [this] { ++redraws; })
+        : dialog(state)
     {
+        QObject::connect(&state.changes, &ChangeSignals::summitAssigned, &dialog, [this] { ++redraws; });
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog))
             qFatal("dialog not exposed");
@@ -129,7 +130,7 @@ void TestKoordinatenDialog::controlsAsDesigned()
              QStringList({"kliste", "gliste", "zuordnen", "fehlertxt"}));
 
     auto* parent = new QWidget;
-    QPointer<KoordinatenDialog> owned = new KoordinatenDialog(state, {}, parent);
+    QPointer<KoordinatenDialog> owned = new KoordinatenDialog(state, parent);
     QVERIFY(owned->isWindow());
     delete parent;
     QVERIFY(owned.isNull());
@@ -374,7 +375,7 @@ void TestKoordinatenDialog::closeDiscards()
 {
     ProgramState state;
     fill(state);
-    QPointer<KoordinatenDialog> dialog = new KoordinatenDialog(state, {});
+    QPointer<KoordinatenDialog> dialog = new KoordinatenDialog(state);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     dialog->close();

@@ -2,6 +2,7 @@
 #include "core/calibration/calibrationmodel.h"
 #include "core/view/twips.h"
 #include "core/state/programstate.h"
+#include "support/statetests.h"
 #include "support/widgettests.h"
 
 #include <QHeaderView>
@@ -132,18 +133,21 @@ void TestCalibDialog::hookLivesWithTheDialog()
 {
     ProgramState state;
     auto dialog = std::make_unique<CalibDialog>(state);
-    QVERIFY(state.textaktualisieren);
+    QVERIFY(listensToCalibration(state));
     state.markedPoint = {12.5f, 7};
     calibration::kalibrechnen(state);
     QCOMPARE(text(dialog.get(), "xwert"), QStringLiteral(" 12.5"));
     QCOMPARE(text(dialog.get(), "ywert"), QStringLiteral(" 7"));
 
-    // A new dialog that took the hook keeps it when an older one goes.
+    // A second dialog keeps listening when an older one goes.
     auto second = std::make_unique<CalibDialog>(state);
     dialog.reset();
-    QVERIFY(state.textaktualisieren);
+    QVERIFY(listensToCalibration(state));
+    state.markedPoint = {3, 4};
+    calibration::kalibrechnen(state);
+    QCOMPARE(text(second.get(), "xwert"), QStringLiteral(" 3"));
     second.reset();
-    QVERIFY(!state.textaktualisieren);
+    QVERIFY(!listensToCalibration(state));
     calibration::kalibrechnen(state); // no dialog: must not call into freed memory
 }
 
@@ -318,7 +322,7 @@ void TestCalibDialog::closeButtonDiscards()
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QTest::mouseClick(child<QPushButton>(dialog, "abbrechen"), Qt::LeftButton);
     QTRY_VERIFY(dialog.isNull());
-    QVERIFY(!state.textaktualisieren);
+    QVERIFY(!listensToCalibration(state));
     QCOMPARE(state.calibration.cx1, 3.0f);
 }
 

@@ -143,10 +143,10 @@ void TestEndToEnd::typicalUse()
     _window->resize(1000, 760);
     _window->show();
     QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-    _window->commonDialog1().setChooserForTests([&map](const QString&, const QString&) { return map; });
-    _window->commonDialog3().setChooserForTests([&track](const QString&, const QString&) { return track; });
+    _window->fileDialog(QStringLiteral("Laden")).setChooserForTests([&map](const QString&, const QString&) { return map; });
+    _window->fileDialog(QStringLiteral("tladen")).setChooserForTests([&track](const QString&, const QString&) { return track; });
     QString summitAnswer = list;
-    _window->commonDialog2().setChooserForTests(
+    _window->fileDialog(QStringLiteral("gladen")).setChooserForTests(
         [&summitAnswer](const QString&, const QString&) { return summitAnswer; });
     MapViewWidget* canvas = _window->mapView();
 

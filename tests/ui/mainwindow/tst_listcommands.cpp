@@ -123,7 +123,7 @@ void TestListCommands::loadCalibratedMap()
 
 void TestListCommands::answerSummitDialog(const QString& path)
 {
-    _window->commonDialog2().setChooserForTests([this, path](const QString& filter, const QString& start) {
+    _window->fileDialog(QStringLiteral("gladen")).setChooserForTests([this, path](const QString& filter, const QString& start) {
         _summitFilters << filter;
         _summitStarts << start;
         return path;
@@ -132,7 +132,7 @@ void TestListCommands::answerSummitDialog(const QString& path)
 
 void TestListCommands::answerTrackDialog(const QString& path)
 {
-    _window->commonDialog3().setChooserForTests([this, path](const QString& filter, const QString&) {
+    _window->fileDialog(QStringLiteral("tladen")).setChooserForTests([this, path](const QString& filter, const QString&) {
         ++_trackDialogs;
         return filter.contains(QStringLiteral("*.csv")) ? path : QString();
     });
@@ -359,11 +359,11 @@ void TestListCommands::commandDuringLoadIsRefused()
     duringLoad(5, [&] {
         ran = true;
         const QString answer = command == QLatin1String("save") ? saved : other;
-        _window->commonDialog2().setChooserForTests([&, answer](const QString&, const QString&) {
+        _window->fileDialog(QStringLiteral("gladen")).setChooserForTests([&, answer](const QString&, const QString&) {
             ++extraDialogs;
             return answer;
         });
-        _window->commonDialog1().setChooserForTests([&](const QString&, const QString&) {
+        _window->fileDialog(QStringLiteral("Laden")).setChooserForTests([&](const QString&, const QString&) {
             ++extraDialogs;
             return exampleMap;
         });

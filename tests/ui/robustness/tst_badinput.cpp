@@ -116,7 +116,7 @@ void TestBadInput::cleanup()
 
 void TestBadInput::answerSummitDialog(const QString& path)
 {
-    _window->commonDialog2().setChooserForTests([path](const QString&, const QString&) { return path; });
+    _window->fileDialog(QStringLiteral("gladen")).setChooserForTests([path](const QString&, const QString&) { return path; });
 }
 
 void TestBadInput::unusualCalibrationFiles_data()

@@ -5,6 +5,7 @@
 #include "core/state/programstate.h"
 #include "ui/view/mapviewwidget.h"
 #include "core/view/pointerreadout.h"
+#include "support/statetests.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <utility>
 
 using namespace karte;
+using karte::test::listensToCalibration;
 
 namespace {
 
@@ -362,7 +364,7 @@ void TestPointer::closedDialogIsCreatedAgain()
     QVERIFY(_window->koordinatenDialog() && _window->koordinatenDialog()->isVisible());
     // A new calibration dialog loads again and shows the new point.
     QCOMPARE(_window->calibDialog()->findChild<QLabel*>(QStringLiteral("xwert"))->text(), QStringLiteral(" 70"));
-    QVERIFY(_state->textaktualisieren);
+    QVERIFY(listensToCalibration(*_state));
 }
 
 void TestPointer::minimisedDialogComesBack_data()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QMetaMethod>
+#include <QObject>
+
+namespace karte {
+
+// How windows learn that the shared state changed: one signal for each kind
+// of change that a window reacts to. Emitted by whoever made the change, at
+// the moment the change is complete; receivers connect for as long as they
+// live, so a closed window is never called.
+class ChangeSignals : public QObject {
+    Q_OBJECT
+public:
+    // Whether a window listens for calibrationComputed.
+    bool calibrationWatched() const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(&ChangeSignals::calibrationComputed));
+    }
+
+signals:
+    // The end of every kalibrechnen, whether it computed or not.
+    void calibrationComputed();
+    // An assignment wrote position and error into summit `index`.
+    void summitAssigned(int index);
+    // A summit list was read into the table.
+    void summitListLoaded();
+    // A track or GPS file was read into the track and waypoint tables.
+    void trackLoaded();
+};
+
+} // namespace karte

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace karte {
+
+// The loaded map: the file it came from, its image (held once, as RGB32),
+// the image format the file holds, and the files that belong beside it.
+// Empty until a map is loaded.
+class MapDocument {
+public:
+    bool isLoaded() const { return !_path.isEmpty(); }
+    const QString& path() const { return _path; }
+    const QImage& image() const { return _image; }
+    // Image pixels.
+    QSize size() const { return _image.size(); }
+    // Lower-case format name as Qt's image readers give it ("bmp", "jpeg",
+    // "png", "tiff"); empty when unknown.
+    const QByteArray& format() const { return _format; }
+
+    // Takes the image (converted to RGB32 where it is not) as the map of
+    // `path`, read from a file in `format`.
+    void set(QImage image, const QString& path, const QByteArray& format = {});
+
+    // The calibration file to write beside the map: the one found there, in
+    // whatever letter case, else the name the rule gives; empty where the
+    // map's file name is too short to give one.
+    QString calibrationPathForSaving() const;
+
+private:
+    QString _path;
+    QImage _image;
+    QByteArray _format;
+};
+
+} // namespace karte
