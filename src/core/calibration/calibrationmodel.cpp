@@ -1,5 +1,7 @@
 #include "core/calibration/calibrationmodel.h"
 
+#include "core/state/numberformat.h"
+
 #include <cmath>
 
 namespace karte::calibration {
@@ -75,7 +77,19 @@ bool kalibrechnen(ProgramState& state)
     return computed;
 }
 
-GeoPoint forward(const CalibrationRecord& r, float x, float y)
+bool isCalibrated(const CalibrationRecord& r)
+{
+    return !(r.L0 == 0 && r.B0 == 0);
+}
+
+bool placesSummits(const CalibrationRecord& r)
+{
+    const float lxBy = r.Lx * r.By;
+    const float bxLy = r.Bx * r.Ly;
+    return r.Lx != 0 && bxLy != lxBy && metresPerPixel(r.maß) > 0;
+}
+
+GeoPoint forward(const CalibrationRecord& r, double x, double y)
 {
     return GeoPoint::at(r.L0 + double(r.Lx) * double(x) + double(r.Ly) * double(y),
                         r.B0 + double(r.Bx) * double(x) + double(r.By) * double(y));
@@ -91,9 +105,25 @@ std::optional<ImagePoint> inverse(const CalibrationRecord& r, double longitude, 
     return ImagePoint{(double(r.By) * dl - double(r.Ly) * db) / d, (double(r.Lx) * db - double(r.Bx) * dl) / d};
 }
 
+std::optional<ImagePixel> inverseToPixel(const CalibrationRecord& r, double longitude, double latitude)
+{
+    // Each the difference of two single-precision products; they are each
+    // other's negatives.
+    const float lxBy = r.Lx * r.By;
+    const float bxLy = r.Bx * r.Ly;
+    const float denomX = lxBy - bxLy;
+    const float denomY = bxLy - lxBy;
+    if (denomX == 0 || denomY == 0)
+        return std::nullopt;
+    const double dL = longitude - r.L0;
+    const double dB = latitude - r.B0;
+    return ImagePixel{roundHalfEven((double(r.By) * dL - double(r.Ly) * dB) / double(denomX)),
+                      roundHalfEven((double(r.Bx) * dL - double(r.Lx) * dB) / double(denomY))};
+}
+
 float metresPerPixel(float maß)
 {
-    return static_cast<float>(double(maß) * 10000000.0 / 90.0);
+    return static_cast<float>(double(maß) * metresPer90Degrees / 90.0);
 }
 
 float groundScale(const CalibrationRecord& r)

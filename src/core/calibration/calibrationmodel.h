@@ -3,12 +3,23 @@
 #include "core/state/points.h"
 #include "core/state/programstate.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace karte {
 
-// The two-point calibration: every computation on CalibrationRecord.
+// The two-point calibration: every computation on CalibrationRecord, and
+// every transform between image pixels and degrees.
 namespace calibration {
+
+// The metre's definition: 10 000 000 m from the equator to the pole.
+inline constexpr double metresPer90Degrees = 10000000.0;
+
+// A whole image pixel, as the overlay places geographic points.
+struct ImagePixel {
+    int32_t x = 0;
+    int32_t y = 0;
+};
 
 // Identity coefficients and zero reference points; maß and alpha unchanged.
 void resetToIdentity(CalibrationRecord& record);
@@ -26,11 +37,23 @@ bool kalibrechnen(ProgramState& state);
 // The computation alone, without telling the windows.
 bool compute(CalibrationRecord& record, float pi);
 
-// Image pixel (x, y) to degrees.
-GeoPoint forward(const CalibrationRecord& record, float x, float y);
+// Whether the map counts as calibrated: not while both offsets are 0.
+bool isCalibrated(const CalibrationRecord& record);
 
-// Degrees to image pixels; nullopt where the determinant is 0.
+// Whether the overlay can place summits and the track: Lx not 0, the
+// single-precision determinant not 0 and a positive scale.
+bool placesSummits(const CalibrationRecord& record);
+
+// Image pixel (x, y) to degrees, in double.
+GeoPoint forward(const CalibrationRecord& record, double x, double y);
+
+// Degrees to image pixels in double; nullopt where the determinant is 0.
 std::optional<ImagePoint> inverse(const CalibrationRecord& record, double longitude, double latitude);
+
+// Degrees to the whole image pixel, as the overlay draws: the determinant
+// formed from single-precision products, the quotients rounded half to
+// even. nullopt where that determinant is 0.
+std::optional<ImagePixel> inverseToPixel(const CalibrationRecord& record, double longitude, double latitude);
 
 // Metres per image pixel for a scale in degrees of latitude per pixel.
 float metresPerPixel(float maß);

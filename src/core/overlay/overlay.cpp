@@ -17,52 +17,6 @@ constexpr int lightGrey = 7;
 constexpr int magenta = 13;
 constexpr int yellow = 14;
 
-struct CanvasPoint {
-    int x = 0;
-    int y = 0;
-};
-
-// Everything one call needs for placing geographic points on the canvas.
-struct Placing {
-    const CalibrationRecord& cal;
-    int sx = 0;
-    int sy = 0;
-    float z = 1;
-    // Each the difference of two single-precision products; they are each
-    // other's negatives.
-    float denomX = 0; // Lx*By - Bx*Ly
-    float denomY = 0; // Bx*Ly - Lx*By
-
-    Placing(const CalibrationRecord& record, int scrollX, int scrollY, float zoom)
-        : cal(record)
-        , sx(scrollX)
-        , sy(scrollY)
-        , z(zoom)
-    {
-        const float lxBy = cal.Lx * cal.By;
-        const float bxLy = cal.Bx * cal.Ly;
-        denomX = lxBy - bxLy;
-        denomY = bxLy - lxBy;
-    }
-
-    // Degrees (longitude, latitude) to canvas pixels: snapped to a whole
-    // image pixel first, then zoomed. nullopt where a denominator is 0 and
-    // the point cannot be placed.
-    std::optional<CanvasPoint> place(double longitude, double latitude) const
-    {
-        if (denomX == 0 || denomY == 0)
-            return std::nullopt;
-        const double dL = longitude - cal.L0;
-        const double dB = latitude - cal.B0;
-        const int32_t x = roundHalfEven((double(cal.By) * dL - double(cal.Ly) * dB) / double(denomX));
-        const int32_t y = roundHalfEven((double(cal.Bx) * dL - double(cal.Lx) * dB) / double(denomY));
-        // 64-bit difference: a clamped image position minus a negative scroll
-        // value would leave the 32-bit range.
-        return CanvasPoint{roundHalfEven(double(int64_t(x) - sx) * double(z)),
-                           roundHalfEven(double(int64_t(y) - sy) * double(z))};
-    }
-};
-
 bool inBox(const VisibleGeoBox& box, double longitude, double latitude)
 {
     return box.Lmin < longitude && longitude < box.Lmax && box.Bmin < latitude && latitude < box.Bmax;
@@ -71,33 +25,6 @@ bool inBox(const VisibleGeoBox& box, double longitude, double latitude)
 bool onCanvas(const CanvasPoint& p, int w, int h)
 {
     return 0 < p.x && p.x < w && 0 < p.y && p.y < h;
-}
-
-// The geographic bounds of the image rectangle sx..sx2, sy..sy2, corners
-// taken in the order (sx, sy), (sx, sy2), (sx2, sy), (sx2, sy2).
-VisibleGeoBox visibleBox(const CalibrationRecord& cal, double sx, double sy, double sx2, double sy2)
-{
-    const double xs[4] = {sx, sx, sx2, sx2};
-    const double ys[4] = {sy, sy2, sy, sy2};
-    VisibleGeoBox box;
-    for (int i = 0; i < 4; ++i) {
-        const double b = cal.B0 + double(cal.Bx) * xs[i] + double(cal.By) * ys[i];
-        const double l = cal.L0 + double(cal.Lx) * xs[i] + double(cal.Ly) * ys[i];
-        if (i == 0) {
-            box.Bmin = box.Bmax = b;
-            box.Lmin = box.Lmax = l;
-            continue;
-        }
-        if (b > box.Bmax)
-            box.Bmax = b;
-        if (b < box.Bmin)
-            box.Bmin = b;
-        if (l > box.Lmax)
-            box.Lmax = l;
-        if (l < box.Lmin)
-            box.Lmin = l;
-    }
-    return box;
 }
 
 void drawReferenceCross(Canvas& canvas, float cx, float cy, int sx, int sy, float z)
@@ -115,7 +42,7 @@ void drawReferenceCross(Canvas& canvas, float cx, float cy, int sx, int sy, floa
     canvas.line(x + 7, y + 7, x - 7, y - 7, magenta);
 }
 
-void drawSummits(const ProgramState& state, Canvas& canvas, const VisibleGeoBox& box, const Placing& placing,
+void drawSummits(const ProgramState& state, Canvas& canvas, const VisibleGeoBox& box, const Viewport& view,
                  float m)
 {
     const int w = canvas.width();
@@ -127,10 +54,10 @@ void drawSummits(const ProgramState& state, Canvas& canvas, const VisibleGeoBox&
         const Summit& s = table.entries[static_cast<std::size_t>(i)];
         if (!inBox(box, s.GIPFELOST, s.GIPFELNORD))
             continue;
-        const std::optional<CanvasPoint> p = placing.place(s.GIPFELOST, s.GIPFELNORD);
+        const std::optional<CanvasPoint> p = view.geoToCanvas(s.GIPFELOST, s.GIPFELNORD);
         if (!p)
             continue;
-        const float r = float(s.POSFEHLER) / m * placing.z;
+        const float r = float(s.POSFEHLER) / m * view.z;
         const int16_t radius = roundHalfEven16(r); // clamped to the 16-bit range
         if (!onCanvas(*p, w, h))
             continue;
@@ -143,7 +70,7 @@ void drawSummits(const ProgramState& state, Canvas& canvas, const VisibleGeoBox&
     }
 }
 
-void drawTrack(const ProgramState& state, Canvas& canvas, const VisibleGeoBox& box, const Placing& placing)
+void drawTrack(const ProgramState& state, Canvas& canvas, const VisibleGeoBox& box, const Viewport& view)
 {
     // (0, 0) stands for "no previous point", so a point placed exactly at the
     // canvas's top-left corner starts a new polyline.
@@ -154,7 +81,7 @@ void drawTrack(const ProgramState& state, Canvas& canvas, const VisibleGeoBox& b
         const TrackPoint& t = table.entries[static_cast<std::size_t>(i)];
         std::optional<CanvasPoint> current;
         if (inBox(box, t.longitude, t.latitude))
-            current = placing.place(t.longitude, t.latitude);
+            current = view.geoToCanvas(t.longitude, t.latitude);
         if (!current) {
             previous = CanvasPoint{};
             continue;
@@ -165,7 +92,7 @@ void drawTrack(const ProgramState& state, Canvas& canvas, const VisibleGeoBox& b
     }
 }
 
-void drawWaypoints(const ProgramState& state, Canvas& canvas, const VisibleGeoBox& box, const Placing& placing)
+void drawWaypoints(const ProgramState& state, Canvas& canvas, const VisibleGeoBox& box, const Viewport& view)
 {
     const int w = canvas.width();
     const int h = canvas.height();
@@ -178,7 +105,7 @@ void drawWaypoints(const ProgramState& state, Canvas& canvas, const VisibleGeoBo
         // Coefficients read from an edited calibration file can make the
         // denominators 0 while the box is not a single point: such a
         // waypoint cannot be placed and is left out.
-        const std::optional<CanvasPoint> p = placing.place(wp.longitude, wp.latitude);
+        const std::optional<CanvasPoint> p = view.geoToCanvas(wp.longitude, wp.latitude);
         if (!p || !onCanvas(*p, w, h))
             continue;
         canvas.rect(p->x - 2, p->y - 2, p->x + 2, p->y + 2, yellow);
@@ -193,32 +120,18 @@ void drawWaypoints(const ProgramState& state, Canvas& canvas, const VisibleGeoBo
 
 void geinmalen(const ProgramState& state, Canvas& canvas, VisibleGeoBox& box)
 {
-    const CalibrationRecord& cal = state.calibration;
-    const float z = state.mapView.z;
-    const int sx = state.mapView.sx;
-    const int sy = state.mapView.sy;
-    const int w = canvas.width();
-    const int h = canvas.height();
+    const Viewport view = Viewport::of(state, canvas.width(), canvas.height());
+    const CalibrationRecord& cal = view.calibration;
+    box = view.visibleGeoBox();
 
-    const float visibleW = float(w) / z;
-    const float visibleH = float(h) / z;
-    const int32_t sx2 = roundHalfEven(double(sx) + double(visibleW));
-    const int32_t sy2 = roundHalfEven(double(sy) + double(visibleH));
-    box = visibleBox(cal, sx, sy, sx2, sy2);
+    drawReferenceCross(canvas, cal.cx1, cal.cy1, view.sx, view.sy, view.z);
+    drawReferenceCross(canvas, cal.cx2, cal.cy2, view.sx, view.sy, view.z);
 
-    drawReferenceCross(canvas, cal.cx1, cal.cy1, sx, sy, z);
-    drawReferenceCross(canvas, cal.cx2, cal.cy2, sx, sy, z);
-
-    const Placing placing(cal, sx, sy, z);
-    const float m = calibration::metresPerPixel(cal.maß);
-    const float lxBy = cal.Lx * cal.By;
-    const float bxLy = cal.Bx * cal.Ly;
-    const bool calibrated = cal.Lx != 0 && bxLy != lxBy && m > 0;
-    if (calibrated) {
-        drawSummits(state, canvas, box, placing, m);
-        drawTrack(state, canvas, box, placing);
+    if (calibration::placesSummits(cal)) {
+        drawSummits(state, canvas, box, view, calibration::metresPerPixel(cal.maß));
+        drawTrack(state, canvas, box, view);
     }
-    drawWaypoints(state, canvas, box, placing);
+    drawWaypoints(state, canvas, box, view);
 }
 
 } // namespace karte

@@ -37,9 +37,6 @@ struct CalibrationRecord {
     float Bx = 0, By = 1;         // latitude per pixel step in x, y
     float maß = 0;                // degrees of latitude per image pixel
     float alpha = 0;              // north deviation, radians
-
-    // Uncalibrated while both offsets are exactly 0.
-    bool isCalibrated() const { return !(L0 == 0 && B0 == 0); }
 };
 
 // The one program-wide state all windows read and write.

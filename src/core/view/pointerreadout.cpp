@@ -8,12 +8,6 @@
 
 namespace karte::pointer {
 
-MarkedPoint canvasToImage(const MapView& view, float X, float Y)
-{
-    return {static_cast<float>(view.sx + double(X) / double(view.z)),
-            static_cast<float>(view.sy + double(Y) / double(view.z))};
-}
-
 DistanceOrigin originAt(const MarkedPoint& point)
 {
     return {roundHalfEven(point.x), roundHalfEven(point.y)};
@@ -27,7 +21,7 @@ float groundDistance(const CalibrationRecord& c, const DistanceOrigin& origin, f
     // The ground scale is a derived value of the calibration, kept in single
     // precision like the others.
     const double scale = calibration::groundScale(c);
-    return static_cast<float>(double(pixels) * scale / 90.0 * 10000000.0);
+    return static_cast<float>(double(pixels) * scale / 90.0 * calibration::metresPer90Degrees);
 }
 
 QString readout(const CalibrationRecord& c, const DistanceOrigin& origin, float x, float y, PointerPosition& position)
@@ -38,7 +32,7 @@ QString readout(const CalibrationRecord& c, const DistanceOrigin& origin, float 
     // The cut drops digits without rounding; sign or blank count as one.
     QString text = QStringLiteral("Ost:") + generalForm(position.E).left(9) + QStringLiteral(" Nord:")
                    + generalForm(position.N).left(9);
-    if (!c.isCalibrated())
+    if (!calibration::isCalibrated(c))
         return text + QStringLiteral(" uncal");
     return text + u' ' + generalForm(groundDistance(c, origin, x, y)) + u'm';
 }

@@ -30,13 +30,9 @@ struct PointerState {
     PointerPosition position;
 };
 
-// The arithmetic of the mouse on the map: canvas to image, the position and
-// distance read-out, the click marker.
+// The arithmetic of the mouse on the map: the position and distance
+// read-out, the click marker (canvas to image is the viewport's).
 namespace pointer {
-
-// Canvas pixel (X, Y) to image pixel: sx + X / z, sy + Y / z, each held in
-// single precision with its fraction.
-MarkedPoint canvasToImage(const MapView& view, float X, float Y);
 
 // The image point rounded to whole pixels, halves to the even neighbour.
 DistanceOrigin originAt(const MarkedPoint& point);

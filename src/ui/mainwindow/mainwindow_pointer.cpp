@@ -2,6 +2,7 @@
 
 #include "ui/assignment/koordinatendialog.h"
 #include "ui/calibration/calibdialog.h"
+#include "core/view/viewport.h"
 #include "ui/platform/qimagecanvas.h"
 #include "ui/view/mapviewwidget.h"
 
@@ -71,7 +72,7 @@ void MainWindow::mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifi
 {
     const auto X = static_cast<float>(position.x());
     const auto Y = static_cast<float>(position.y());
-    _state.markedPoint = pointer::canvasToImage(_state.mapView, X, Y);
+    _state.markedPoint = Viewport::of(_state, _map->canvasSize().width(), _map->canvasSize().height()).canvasToImage(X, Y);
     {
         // Straight onto the canvas: the next redraw of the view removes it.
         QImageCanvas canvas(_map->canvasImage(), _canvasFont);
@@ -92,7 +93,8 @@ void MainWindow::mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifi
 void MainWindow::mapMoved(QPointF position)
 {
     const MarkedPoint p =
-        pointer::canvasToImage(_state.mapView, static_cast<float>(position.x()), static_cast<float>(position.y()));
+        Viewport::of(_state, _map->canvasSize().width(), _map->canvasSize().height())
+            .canvasToImage(static_cast<float>(position.x()), static_cast<float>(position.y()));
     _cursorpos->setText(pointer::readout(_state.calibration, _pointer.origin, p.x, p.y, _pointer.position));
 }
 

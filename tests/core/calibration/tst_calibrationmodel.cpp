@@ -32,7 +32,7 @@ void TestCalibrationModel::startUpIsIdentity()
     const GeoPoint p = forward(state.calibration, 300, 200);
     QCOMPARE(p.longitude, 300.0);
     QCOMPARE(p.latitude, 200.0);
-    QVERIFY(!state.calibration.isCalibrated());
+    QVERIFY(!calibration::isCalibrated(state.calibration));
 }
 
 void TestCalibrationModel::workedExample_data()
@@ -208,7 +208,7 @@ void TestCalibrationModel::resetKeepsScaleAndAlpha()
     QCOMPARE(state.calibration.Lx, 1.0f);
     QCOMPARE(state.calibration.By, 1.0f);
     QCOMPARE(state.calibration.cx1, 0.0f);
-    QVERIFY(!state.calibration.isCalibrated());
+    QVERIFY(!calibration::isCalibrated(state.calibration));
 }
 
 QTEST_GUILESS_MAIN(TestCalibrationModel)

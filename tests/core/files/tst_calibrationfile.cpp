@@ -300,7 +300,7 @@ void TestCalibrationFile::uncalibratedRoundTrip()
     applyCalibration(loaded, *result.values);
     QCOMPARE(generalForm(loaded.alpha), QStringLiteral(" 0"));
     QCOMPARE(loaded.maß, 1.0f);
-    QVERIFY(!loaded.isCalibrated());
+    QVERIFY(!calibration::isCalibrated(loaded));
 }
 
 void TestCalibrationFile::roundTripKeepsNorthDeviationSign()
@@ -387,7 +387,7 @@ void TestCalibrationFile::loadForMap()
     QCOMPARE(loadCalibrationForMap(record, map).status, CalibrationReadStatus::Read);
     QCOMPARE(record.cx2, 975.0f);
     QCOMPARE(record.Lx, calibrated.calibration.Lx);
-    QVERIFY(record.isCalibrated());
+    QVERIFY(calibration::isCalibrated(record));
     QCOMPARE(generalForm(record.alpha), QStringLiteral(" .1387889"));
 
     // A file cut short: nothing half-read, the identity stands.
@@ -442,7 +442,7 @@ void TestCalibrationFile::exampleMapIsCalibrated()
     const CalibrationReadResult result =
         loadCalibrationForMap(record, QStringLiteral(KARTE_EXAMPLES "/beispielkarte.bmp"));
     QCOMPARE(result.status, CalibrationReadStatus::Read);
-    QVERIFY(record.isCalibrated());
+    QVERIFY(calibration::isCalibrated(record));
     QVERIFY(qAbs(calibration::northDeviationDegrees(record, singlePi()) - 2.0f) < 0.01f);
     QVERIFY(qAbs(calibration::metresPerPixel(record.maß) - 7.0f) < 0.01f);
     // The second reference point and a corner, as the README lists them.

@@ -264,7 +264,7 @@ void TestCalibDialog::kal1BeforeAnyMark()
     QCOMPARE(state.calibration.Lgrd1, 0.0);
     QCOMPARE(text(&dialog, "calib1"), QStringLiteral("X:  0:=  0grd, Y:  0:=  0grd"));
     QCOMPARE(text(&dialog, "kalibkoeff"), QString::fromUtf8(startupKoeff));
-    QVERIFY(!state.calibration.isCalibrated());
+    QVERIFY(!calibration::isCalibrated(state.calibration));
 }
 
 void TestCalibDialog::workedExample()

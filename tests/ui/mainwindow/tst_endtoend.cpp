@@ -4,6 +4,7 @@
 // summits (one from the map, one from a GPS waypoint) and save the list.
 // Everything goes through the menus, the mouse on the canvas and the
 // dialogs' own controls; only the file dialogs and message boxes are replaced.
+#include "core/calibration/calibrationmodel.h"
 #include "ui/assignment/koordinatendialog.h"
 #include "ui/calibration/calibdialog.h"
 #include "ui/mainwindow/mainwindow.h"
@@ -153,7 +154,7 @@ void TestEndToEnd::typicalUse()
     // Load the map: nothing beside it, so it stays uncalibrated.
     menu("Laden");
     QCOMPARE(labelText("lblkdatei"), map);
-    QVERIFY(!_state->calibration.isCalibrated());
+    QVERIFY(!calibration::isCalibrated(_state->calibration));
     QTest::mouseMove(canvas, canvasPointOf(H20.x, H20.y));
     QVERIFY(labelText("cursorpos").endsWith(QStringLiteral(" uncal")));
 
@@ -182,7 +183,7 @@ void TestEndToEnd::typicalUse()
     QTest::mouseClick(child<QPushButton>(calib, "Kal2"), Qt::LeftButton);
     QCOMPARE(_state->calibration.cy2, float(H37.y));
     QCOMPARE(_state->calibration.Bgrd2, 50.8614);
-    QVERIFY(_state->calibration.isCalibrated());
+    QVERIFY(calibration::isCalibrated(_state->calibration));
     QVERIFY(child<QLabel>(calib, "kalibkoeff")->text().contains(QStringLiteral("Nordabweichung 2.")));
 
     // The map is drawn 2° off north at 7 m a pixel.

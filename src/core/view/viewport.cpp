@@ -1,0 +1,64 @@
+#include "core/view/viewport.h"
+
+#include "core/state/numberformat.h"
+
+namespace karte {
+
+Viewport Viewport::of(const ProgramState& state, int canvasWidth, int canvasHeight)
+{
+    Viewport v;
+    v.calibration = state.calibration;
+    v.z = state.mapView.z;
+    v.sx = state.mapView.sx;
+    v.sy = state.mapView.sy;
+    v.width = canvasWidth;
+    v.height = canvasHeight;
+    return v;
+}
+
+MarkedPoint Viewport::canvasToImage(float X, float Y) const
+{
+    return {static_cast<float>(sx + double(X) / double(z)), static_cast<float>(sy + double(Y) / double(z))};
+}
+
+std::optional<CanvasPoint> Viewport::geoToCanvas(double longitude, double latitude) const
+{
+    const std::optional<calibration::ImagePixel> p = calibration::inverseToPixel(calibration, longitude, latitude);
+    if (!p)
+        return std::nullopt;
+    // 64-bit difference: a clamped image position minus a negative scroll
+    // value would leave the 32-bit range.
+    return CanvasPoint{roundHalfEven(double(int64_t(p->x) - sx) * double(z)),
+                       roundHalfEven(double(int64_t(p->y) - sy) * double(z))};
+}
+
+VisibleGeoBox Viewport::visibleGeoBox() const
+{
+    const float visibleW = float(width) / z;
+    const float visibleH = float(height) / z;
+    const double sx2 = roundHalfEven(double(sx) + double(visibleW));
+    const double sy2 = roundHalfEven(double(sy) + double(visibleH));
+    // Corners in the order (sx, sy), (sx, sy2), (sx2, sy), (sx2, sy2).
+    const double xs[4] = {double(sx), double(sx), sx2, sx2};
+    const double ys[4] = {double(sy), sy2, double(sy), sy2};
+    VisibleGeoBox box;
+    for (int i = 0; i < 4; ++i) {
+        const GeoPoint g = calibration::forward(calibration, xs[i], ys[i]);
+        if (i == 0) {
+            box.Bmin = box.Bmax = g.latitude;
+            box.Lmin = box.Lmax = g.longitude;
+            continue;
+        }
+        if (g.latitude > box.Bmax)
+            box.Bmax = g.latitude;
+        if (g.latitude < box.Bmin)
+            box.Bmin = g.latitude;
+        if (g.longitude > box.Lmax)
+            box.Lmax = g.longitude;
+        if (g.longitude < box.Lmin)
+            box.Lmin = g.longitude;
+    }
+    return box;
+}
+
+} // namespace karte
