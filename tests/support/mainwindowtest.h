@@ -35,8 +35,8 @@ inline void verifyIdentity(const CalibrationRecord& r)
 // messages recorded instead of shown and files in a temporary folder.
 class MainWindowTest : public QObject {
 protected:
-    // From init(): a fresh folder, state and window of the given size.
-    void openWindow(int width, int height)
+    // From init(): a fresh folder, state and window, not shown yet.
+    void createWindow()
     {
         _dir = std::make_unique<QTemporaryDir>();
         QVERIFY(_dir->isValid());
@@ -44,7 +44,14 @@ protected:
         setUserMessageSinkForTests([this](const QString& text) { _messages << text; });
         _state = std::make_unique<ProgramState>();
         _window = std::make_unique<MainWindow>(*_state);
-        _window->resize(width, height);
+    }
+
+    // From init(): the same, shown at the given size (or its own).
+    void openWindow(int width = 0, int height = 0)
+    {
+        createWindow();
+        if (width > 0 && height > 0)
+            _window->resize(width, height);
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
     }

@@ -15,15 +15,6 @@ using namespace karte::test;
 
 namespace {
 
-template <typename T>
-T* child(QWidget* dialog, const char* name)
-{
-    T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
 QString label(QWidget* dialog)
 {
     return child<QLabel>(dialog, "lblkoordinaten")->text();

@@ -40,15 +40,6 @@ void addSummit(ProgramState& state, const Summit& s)
     state.summits.entries[static_cast<size_t>(state.summits.count++)] = s;
 }
 
-template <typename T>
-T* child(QWidget* dialog, const char* name)
-{
-    T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
 QString text(QWidget* dialog, const char* name)
 {
     return child<QLabel>(dialog, name)->text();

@@ -11,7 +11,9 @@
 #include "ui/platform/usermessage.h"
 #include "core/state/programstate.h"
 #include "ui/view/mapviewwidget.h"
+#include "support/mainwindowtest.h"
 #include "support/testfiles.h"
+#include "support/widgettests.h"
 
 #include <QAction>
 #include <QFile>
@@ -70,20 +72,12 @@ bool readOut(const QString& text, double& longitude, double& latitude)
 
 } // namespace
 
-class TestEndToEnd : public QObject {
+class TestEndToEnd : public karte::test::MainWindowTest {
     Q_OBJECT
 private slots:
     void typicalUse();
 
 private:
-    template <typename T>
-    T* child(QObject* parent, const char* name)
-    {
-        auto* c = parent->findChild<T*>(QString::fromLatin1(name));
-        if (!c)
-            qFatal("no child %s", name);
-        return c;
-    }
     QString labelText(const char* name) { return child<QLabel>(_window.get(), name)->text(); }
     void menu(const char* item) { child<QAction>(_window.get(), item)->trigger(); }
     // Scrolls the view so that the image pixel lies on the canvas and
@@ -92,8 +86,6 @@ private:
     void clickGridRowOf(CalibDialog* dialog, const QString& name);
     void clickListRow(QListWidget* list, int row);
 
-    std::unique_ptr<ProgramState> _state;
-    std::unique_ptr<MainWindow> _window;
 };
 
 QPoint TestEndToEnd::canvasPointOf(int x, int y)
@@ -126,8 +118,8 @@ void TestEndToEnd::clickListRow(QListWidget* list, int row)
 
 void TestEndToEnd::typicalUse()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    openWindow(1000, 760);
+    QTemporaryDir& dir = *_dir;
     const QString map = dir.filePath(QStringLiteral("beispielkarte.bmp"));
     const QString list = dir.filePath(QStringLiteral("gipfelliste.txt"));
     const QString track = dir.filePath(QStringLiteral("track.txt"));
@@ -137,13 +129,7 @@ void TestEndToEnd::typicalUse()
     QVERIFY(QFile::copy(QStringLiteral(KARTE_EXAMPLES "/track.txt"), track));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("beispielkarte.cal"))));
 
-    QStringList messages;
-    setUserMessageSinkForTests([&messages](const QString& text) { messages << text; });
-    _state = std::make_unique<ProgramState>();
-    _window = std::make_unique<MainWindow>(*_state);
-    _window->resize(1000, 760);
-    _window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    const QStringList& messages = _messages;
     _window->fileDialog(QStringLiteral("Laden")).setChooserForTests([&map](const QString&, const QString&) { return map; });
     _window->fileDialog(QStringLiteral("tladen")).setChooserForTests([&track](const QString&, const QString&) { return track; });
     QString summitAnswer = list;
@@ -283,8 +269,7 @@ void TestEndToEnd::typicalUse()
              QStringLiteral("Kreuzbergland\tSüdhang\tTeufelsmühle\tČertův mlýn\tG\t 23\t %1\t %2\t 7")
                  .arg(QString::fromLatin1(firstWaypoint[3]), QString::fromLatin1(firstWaypoint[2])));
 
-    _window.reset();
-    setUserMessageSinkForTests({});
+    closeWindow();
 }
 
 QTEST_MAIN(TestEndToEnd)

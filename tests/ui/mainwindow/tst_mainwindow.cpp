@@ -1,8 +1,10 @@
 #include "ui/mainwindow/mainwindow.h"
+#include "support/mainwindowtest.h"
 #include "ui/platform/canvasfont.h"
 #include "core/view/twips.h"
 #include "core/state/programstate.h"
 #include "ui/view/mapviewwidget.h"
+#include "support/testimages.h"
 
 #include <QAction>
 #include <QLabel>
@@ -14,28 +16,13 @@
 #include <memory>
 
 using namespace karte;
+using namespace karte::test;
 
 namespace {
 
-// Every pixel names its own position: red = x mod 256, green = y mod 256,
-// blue = the high bits of both.
-QImage positionImage(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x & 255, y & 255, ((x >> 8) << 4) | (y >> 8)));
-    return image;
-}
-
-QPoint imagePointOf(QRgb pixel)
-{
-    return QPoint(qRed(pixel) | ((qBlue(pixel) >> 4) << 8), qGreen(pixel) | ((qBlue(pixel) & 15) << 8));
-}
-
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public karte::test::MainWindowTest {
     Q_OBJECT
 private slots:
     void init();
@@ -65,24 +52,19 @@ private slots:
 private:
     QPushButton* button(const char* name) const;
     QScrollBar* bar(const char* name) const;
-    QLabel* label(const char* name) const;
     // A map of width by height pixels in a canvas of the given size.
     void loadMap(int width, int height, QSize canvas);
 
-    std::unique_ptr<ProgramState> _state;
-    std::unique_ptr<MainWindow> _window;
 };
 
 void TestMainWindow::init()
 {
-    _state = std::make_unique<ProgramState>();
-    _window = std::make_unique<MainWindow>(*_state);
+    createWindow();
 }
 
 void TestMainWindow::cleanup()
 {
-    _window.reset();
-    _state.reset();
+    closeWindow();
 }
 
 QPushButton* TestMainWindow::button(const char* name) const
@@ -97,13 +79,6 @@ QScrollBar* TestMainWindow::bar(const char* name) const
     auto* b = _window->findChild<QScrollBar*>(QString::fromLatin1(name));
     Q_ASSERT(b);
     return b;
-}
-
-QLabel* TestMainWindow::label(const char* name) const
-{
-    auto* l = _window->findChild<QLabel*>(QString::fromLatin1(name));
-    Q_ASSERT(l);
-    return l;
 }
 
 void TestMainWindow::loadMap(int width, int height, QSize canvas)

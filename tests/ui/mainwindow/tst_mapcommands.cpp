@@ -8,6 +8,7 @@
 #include "ui/view/mapviewwidget.h"
 #include "support/testfiles.h"
 #include "support/mainwindowtest.h"
+#include "support/testimages.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,16 +33,6 @@ const QString exampleCal = QStringLiteral(KARTE_EXAMPLES "/beispielkarte.cal");
 // What the example's calibration file says, and what follows from it.
 const QString exampleSummary = QStringLiteral("Nordabweichung 2.002653° Maßstab:  6.999303Meter/Pixel");
 
-// A map whose pixels differ from row to row and column to column, so that a
-// swapped or shifted image shows.
-QImage gradientMap(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x & 255, y & 255, (x * 7 + y * 3) & 255));
-    return image;
-}
 
 
 
@@ -105,7 +96,7 @@ void TestMapCommands::cleanup()
 QString TestMapCommands::writeMap(const QString& name, int width, int height)
 {
     const QString path = tempPath(name);
-    if (!gradientMap(width, height).save(path, "BMP"))
+    if (!positionImage(width, height).save(path, "BMP"))
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
@@ -182,7 +173,7 @@ void TestMapCommands::calibrateSaveAndLoadKeepsNorthDeviation()
     QCOMPARE(_state->calibration.Lx, calibrated.Lx);
     QCOMPARE(_state->calibration.By, calibrated.By);
     QVERIFY(qAbs(_state->calibration.L0 - calibrated.L0) < 1e-12);
-    QCOMPARE(_window->mapImage(), gradientMap(1000, 900));
+    QCOMPARE(_window->mapImage(), positionImage(1000, 900));
 }
 
 void TestMapCommands::loadWithoutCalibrationKeepsScale()
@@ -373,7 +364,7 @@ void TestMapCommands::uncalibratedRoundTrip()
 
     laden(path);
     QVERIFY(_messages.isEmpty());
-    QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), gradientMap(64, 48));
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), positionImage(64, 48));
     verifyIdentity(_state->calibration);
     QCOMPARE(_state->calibration.alpha, 0.0f);
     QVERIFY(!std::signbit(_state->calibration.alpha));

@@ -2,6 +2,7 @@
 #include "ui/platform/qimagecanvas.h"
 #include "ui/platform/scaledcopy.h"
 #include "ui/platform/stampcache.h"
+#include "support/testimages.h"
 
 #include <QFont>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace karte;
+using namespace karte::test;
 
 namespace {
 
@@ -29,24 +31,6 @@ QFont labelFont()
     return font;
 }
 
-QImage whiteImage(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(white);
-    return image;
-}
-
-QImage noiseImage(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = 0xff000000 | (random.generate() & 0xffffff);
-    }
-    return image;
-}
 
 // The pixels of the image that are not white, as "x,y".
 QSet<QString> nonWhite(const QImage& image)
@@ -110,7 +94,7 @@ void TestOverlayPixels::paintsSummitSymbolAndWaypointSquare()
     w.latitude = 51.0 - 100 * step;
     state->waypoints.count = 1;
 
-    QImage image = whiteImage(400, 300);
+    QImage image = filledImage(400, 300, white);
     {
         QImageCanvas canvas(image, labelFont());
         VisibleGeoBox box;
@@ -128,7 +112,7 @@ void TestOverlayPixels::paintsSummitSymbolAndWaypointSquare()
 
 void TestOverlayPixels::linesSetBothEndPixels()
 {
-    QImage image = whiteImage(20, 20);
+    QImage image = filledImage(20, 20, white);
     {
         QImageCanvas canvas(image, labelFont());
         canvas.line(2, 2, 6, 2, 12);   // horizontal
@@ -198,7 +182,7 @@ void TestOverlayPixels::stampsMatchDirectPainting()
 
 void TestOverlayPixels::hugeCircleFinishes()
 {
-    QImage image = whiteImage(50, 50);
+    QImage image = filledImage(50, 50, white);
     {
         QImageCanvas canvas(image, labelFont());
         canvas.circle(25, 25, 32767, 7);
@@ -210,7 +194,7 @@ void TestOverlayPixels::hugeCircleFinishes()
 
 void TestOverlayPixels::extremeCoordinatesAreClipped()
 {
-    QImage image = whiteImage(60, 60);
+    QImage image = filledImage(60, 60, white);
     {
         QImageCanvas canvas(image, labelFont());
         canvas.line(std::numeric_limits<int>::min(), 30, std::numeric_limits<int>::max(), 30, 13);
@@ -258,7 +242,7 @@ void TestOverlayPixels::labelMasksStartAfreshWhenFull()
     StampCache cache;
     const QString name = QStringLiteral("Hoher Schneeberg");
     auto draw = [&] {
-        QImage image = whiteImage(120, 30);
+        QImage image = filledImage(120, 30, white);
         QImageCanvas canvas(image, labelFont(), &cache);
         canvas.setTextColor(1);
         canvas.setTextPosition(5, 5);
@@ -266,7 +250,7 @@ void TestOverlayPixels::labelMasksStartAfreshWhenFull()
         return image;
     };
     const QImage before = draw();
-    QVERIFY(before != whiteImage(120, 30));
+    QVERIFY(before != filledImage(120, 30, white));
     for (std::size_t i = 0; i <= StampCache::maxTexts; ++i)
         cache.text(QString::number(i));
     QCOMPARE(draw(), before);

@@ -11,6 +11,7 @@
 #include "core/state/programstate.h"
 #include "support/testfiles.h"
 #include "support/mainwindowtest.h"
+#include "support/testimages.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,15 +33,6 @@ namespace {
 
 
 
-// A small map whose pixels differ, so a shifted or swapped image shows.
-QImage pattern(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x * 9 & 255, y * 13 & 255, (x + y) * 5 & 255));
-    return image;
-}
 
 // The map as "Karte Abspeichern" writes it: 24 bits, 54-byte header.
 QByteArray bmp24(const QImage& image)
@@ -159,7 +151,7 @@ void TestBadInput::unusualCalibrationFiles()
     QFETCH(CalOutcome, outcome);
 
     const QString first = tempPath(QStringLiteral("erste.bmp"));
-    QVERIFY(writeBytes(first, bmp24(pattern(40, 30))));
+    QVERIFY(writeBytes(first, bmp24(positionImage(40, 30))));
     QVERIFY(writeBytes(tempPath(QStringLiteral("erste.cal")), calFile(calBody)));
     laden(first);
     QVERIFY(_messages.isEmpty());
@@ -167,14 +159,14 @@ void TestBadInput::unusualCalibrationFiles()
     QVERIFY(maß > 0);
 
     const QString path = tempPath(QStringLiteral("karte.bmp"));
-    QVERIFY(writeBytes(path, bmp24(pattern(60, 50))));
+    QVERIFY(writeBytes(path, bmp24(positionImage(60, 50))));
     const QString calPath = tempPath(QStringLiteral("karte.cal"));
     QVERIFY(writeBytes(calPath, cal));
 
     laden(path);
 
     QCOMPARE(label("lblkdatei")->text(), path);
-    QCOMPARE(_window->mapImage(), pattern(60, 50));
+    QCOMPARE(_window->mapImage(), positionImage(60, 50));
     QCOMPARE(fileBytes(calPath), cal); // reading never changes the file
     switch (outcome) {
     case CalOutcome::Used: {
@@ -207,7 +199,7 @@ void TestBadInput::unusualCalibrationFiles()
 void TestBadInput::negativeZeroSurvivesSaveAndLoad()
 {
     const QString path = tempPath(QStringLiteral("meridian.bmp"));
-    QVERIFY(writeBytes(path, bmp24(pattern(120, 100))));
+    QVERIFY(writeBytes(path, bmp24(positionImage(120, 100))));
     const QString calPath = tempPath(QStringLiteral("meridian.cal"));
     QVERIFY(writeBytes(calPath, fixtureBytes("calibration_negative_zero.cal")));
 
@@ -230,7 +222,7 @@ void TestBadInput::unusualBitmaps_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("loads");
 
-    const QByteArray good = bmp24(pattern(30, 20));
+    const QByteArray good = bmp24(positionImage(30, 20));
     QTest::newRow("0-byte file") << QByteArray() << false;
     QTest::newRow("binary garbage") << QByteArray(5000, '\xA5') << false;
     QTest::newRow("header only") << good.left(54) << false;
@@ -270,7 +262,7 @@ void TestBadInput::unusualBitmaps()
     QFETCH(bool, loads);
 
     const QString first = tempPath(QStringLiteral("gut.bmp"));
-    QVERIFY(writeBytes(first, bmp24(pattern(17, 9))));
+    QVERIFY(writeBytes(first, bmp24(positionImage(17, 9))));
     laden(first);
     QVERIFY(_messages.isEmpty());
 
@@ -281,12 +273,12 @@ void TestBadInput::unusualBitmaps()
     if (loads) {
         QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
         QCOMPARE(label("lblkdatei")->text(), path);
-        QCOMPARE(_window->mapImage(), pattern(30, 20));
+        QCOMPARE(_window->mapImage(), positionImage(30, 20));
     } else {
         QCOMPARE(_messages.size(), 1);
         QVERIFY2(_messages.first().contains(QStringLiteral("fremd.bmp")), qPrintable(_messages.first()));
         QCOMPARE(label("lblkdatei")->text(), first);
-        QCOMPARE(_window->mapImage(), pattern(17, 9));
+        QCOMPARE(_window->mapImage(), positionImage(17, 9));
     }
     QCOMPARE(fileBytes(path), bytes);
 }
@@ -297,13 +289,13 @@ void TestBadInput::mapPathWithUmlautsAndBlanks()
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/Blatt Großer Zschirnstein ä ö ü.bmp");
     const QString calPath = folder + QStringLiteral("/Blatt Großer Zschirnstein ä ö ü.cal");
-    QVERIFY(writeBytes(path, bmp24(pattern(200, 150))));
+    QVERIFY(writeBytes(path, bmp24(positionImage(200, 150))));
     QVERIFY(writeBytes(calPath, calFile(calBody)));
 
     laden(path);
     QVERIFY(_messages.isEmpty());
     QCOMPARE(label("lblkdatei")->text(), path);
-    QCOMPARE(_window->mapImage(), pattern(200, 150));
+    QCOMPARE(_window->mapImage(), positionImage(200, 150));
     QCOMPARE(_state->calibration.Lgrd2, 14.3);
 
     calibration::setReferencePoint(*_state, 1, 20, 130, 14.11, 50.81);
@@ -320,7 +312,7 @@ void TestBadInput::mapPathWithUmlautsAndBlanks()
     QCOMPARE(_state->calibration.cx1, calibrated.cx1);
     QCOMPARE(_state->calibration.Lgrd1, calibrated.Lgrd1);
     QCOMPARE(_state->calibration.Lx, calibrated.Lx);
-    QCOMPARE(_window->mapImage(), pattern(200, 150));
+    QCOMPARE(_window->mapImage(), positionImage(200, 150));
 }
 
 // The map's folder is gone when the user saves (a removed stick, a deleted
@@ -330,7 +322,7 @@ void TestBadInput::saveIntoVanishedFolder()
     const QString folder = tempPath(QStringLiteral("stick"));
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/karte.bmp");
-    QVERIFY(writeBytes(path, bmp24(pattern(50, 40))));
+    QVERIFY(writeBytes(path, bmp24(positionImage(50, 40))));
     laden(path);
     QVERIFY(_messages.isEmpty());
     QVERIFY(QDir(folder).removeRecursively());

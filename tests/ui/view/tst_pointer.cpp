@@ -1,10 +1,12 @@
 #include "ui/assignment/koordinatendialog.h"
 #include "ui/calibration/calibdialog.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "support/mainwindowtest.h"
 #include "core/overlay/canvas.h"
 #include "core/state/programstate.h"
 #include "ui/view/mapviewwidget.h"
 #include "core/view/pointerreadout.h"
+#include "support/recordingcanvas.h"
 #include "support/statetests.h"
 
 #include <QLabel>
@@ -23,31 +25,6 @@ namespace {
 constexpr QRgb red = 0xffff0000;
 constexpr QRgb mapGreen = 0xff008000;
 
-// Keeps every drawing call as one line of text, in order.
-class RecordingCanvas final : public Canvas {
-public:
-    QStringList calls;
-
-    int width() const override { return 500; }
-    int height() const override { return 300; }
-    void line(int x1, int y1, int x2, int y2, int color) override
-    {
-        calls << QStringLiteral("line %1,%2 %3,%4 c%5").arg(x1).arg(y1).arg(x2).arg(y2).arg(color);
-    }
-    void rect(int x1, int y1, int x2, int y2, int color) override
-    {
-        calls << QStringLiteral("rect %1,%2 %3,%4 c%5").arg(x1).arg(y1).arg(x2).arg(y2).arg(color);
-    }
-    void circle(int x, int y, int radius, int color) override
-    {
-        calls << QStringLiteral("circle %1,%2 r%3 c%4").arg(x).arg(y).arg(radius).arg(color);
-    }
-    void pixel(int x, int y, int color) override { calls << QStringLiteral("pixel %1,%2 c%3").arg(x).arg(y).arg(color); }
-    void setTextColor(int) override {}
-    void setTextPosition(int, int) override {}
-    void text(const QString& t) override { calls << QStringLiteral("text ") + t; }
-};
-
 // L0 13.5, Lx 0.0001, B0 51, By -0.0001: 0.0001 degrees of latitude, about
 // 11.1 metres, a pixel.
 void useSmallCalibration(CalibrationRecord& c)
@@ -62,7 +39,7 @@ void useSmallCalibration(CalibrationRecord& c)
 
 } // namespace
 
-class TestPointer : public QObject {
+class TestPointer : public karte::test::MainWindowTest {
     Q_OBJECT
 private slots:
     void init();
@@ -91,24 +68,18 @@ private:
     void moveTo(QPointF canvas);
     QRgb canvasPixel(int x, int y) const;
 
-    std::unique_ptr<ProgramState> _state;
-    std::unique_ptr<MainWindow> _window;
 };
 
 void TestPointer::init()
 {
-    _state = std::make_unique<ProgramState>();
-    _window = std::make_unique<MainWindow>(*_state);
-    _window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    openWindow();
     // The read-out tables need canvas positions up to (110, 90).
     QVERIFY(_window->mapView()->width() > 200 && _window->mapView()->height() > 120);
 }
 
 void TestPointer::cleanup()
 {
-    _window.reset();
-    _state.reset();
+    closeWindow();
 }
 
 QLabel* TestPointer::cursorpos() const
@@ -424,10 +395,10 @@ void TestPointer::leftClickShowsKoordinatenWithTheCandidate()
 
 void TestPointer::markerShape()
 {
-    RecordingCanvas canvas;
+    RecordingCanvas canvas(500, 300);
     pointer::drawMarker(canvas, 100, 50);
-    const QStringList expected{QStringLiteral("line 107,43 93,57 c12"), QStringLiteral("line 107,57 93,43 c12"),
-                               QStringLiteral("circle 100,50 r10 c12")};
+    const QStringList expected{QStringLiteral("line 107 43 93 57 c12"), QStringLiteral("line 107 57 93 43 c12"),
+                               QStringLiteral("circle 100 50 r10 c12")};
     QCOMPARE(canvas.calls, expected);
 }
 
