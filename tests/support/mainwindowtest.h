@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/platform/unsavedquestion.h"
 #include "ui/platform/usermessage.h"
 #include "core/state/programstate.h"
 
@@ -42,6 +43,13 @@ protected:
         QVERIFY(_dir->isValid());
         _messages.clear();
         setUserMessageSinkForTests([this](const QString& text) { _messages << text; });
+        // Unsaved work is discarded when a test goes on regardless; the
+        // questions are recorded.
+        _questions.clear();
+        setUnsavedQuestionAnswererForTests([this](const QString& text) {
+            _questions << text;
+            return UnsavedAnswer::Discard;
+        });
         _state = std::make_unique<ProgramState>();
         _window = std::make_unique<MainWindow>(*_state);
     }
@@ -62,6 +70,7 @@ protected:
         _window.reset();
         _state.reset();
         setUserMessageSinkForTests({});
+        setUnsavedQuestionAnswererForTests({});
         _dir.reset();
     }
 
@@ -90,6 +99,7 @@ protected:
     std::unique_ptr<ProgramState> _state;
     std::unique_ptr<MainWindow> _window;
     QStringList _messages;
+    QStringList _questions;
 };
 
 } // namespace karte::test

@@ -30,6 +30,7 @@ void resetToIdentity(CalibrationRecord& record)
 
 void setReferencePoint(ProgramState& state, int k, float x, float y, double longitude, double latitude)
 {
+    state.history.recordCalibration(state.calibration);
     CalibrationRecord& r = state.calibration;
     if (k == 1) {
         r.cx1 = x; r.cy1 = y; r.Lgrd1 = longitude; r.Bgrd1 = latitude;
@@ -39,6 +40,7 @@ void setReferencePoint(ProgramState& state, int k, float x, float y, double long
     if (r.cx1 == r.cx2 || r.cy1 == r.cy2 || (r.Lgrd2 == r.Lgrd1 && r.Bgrd1 == r.Bgrd2))
         clearPoint(r, k);
     kalibrechnen(state);
+    emit state.changes.referencePointSet();
 }
 
 bool compute(CalibrationRecord& r, float pi)

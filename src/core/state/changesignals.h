@@ -21,8 +21,13 @@ public:
 signals:
     // The end of every kalibrechnen, whether it computed or not.
     void calibrationComputed();
-    // An assignment wrote position and error into summit `index`.
+    // A reference point was set (after its kalibrechnen).
+    void referencePointSet();
+    // An assignment wrote position and error into summit `index`, or
+    // "Rückgängig" gave it back its earlier values.
     void summitAssigned(int index);
+    // The marked point was moved by a click on the map.
+    void markedPointChanged();
     // A summit list was read into the table.
     void summitListLoaded();
     // A track or GPS file was read into the track and waypoint tables.

@@ -1,5 +1,7 @@
 #include "ui/assignment/koordinatendialog.h"
 
+#include "core/assignment/summitassignment.h"
+
 #include "core/calibration/calibrationmodel.h"
 #include "core/view/twips.h"
 #include "core/state/numberformat.h"
@@ -52,7 +54,7 @@ QString waypointLine(const Waypoint& w)
 } // namespace
 
 KoordinatenDialog::KoordinatenDialog(ProgramState& state, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QDialog(parent)
     , _state(state)
 {
     setObjectName(QStringLiteral("Koordinaten"));
@@ -81,6 +83,14 @@ KoordinatenDialog::KoordinatenDialog(ProgramState& state, QWidget* parent)
     _lblkoordinaten->setObjectName(QStringLiteral("lblkoordinaten"));
     _label1 = new QLabel(QStringLiteral("Fehler"), this);
     _label1->setObjectName(QStringLiteral("Label1"));
+
+    // A dialog would press its button on Enter in the error box; here Enter
+    // does nothing, as in a plain window.
+    _zuordnen->setAutoDefault(false);
+    setAccessibleName(windowTitle());
+    _kliste->setAccessibleName(QStringLiteral("Wegpunkte"));
+    _gliste->setAccessibleName(QStringLiteral("Gipfel"));
+    _fehlertxt->setAccessibleName(QStringLiteral("Fehler (m)"));
 
     setTabOrder(_kliste, _gliste);
     setTabOrder(_gliste, _zuordnen);
@@ -111,6 +121,7 @@ KoordinatenDialog::KoordinatenDialog(ProgramState& state, QWidget* parent)
     connect(_zuordnen, &QPushButton::clicked, this, &KoordinatenDialog::zuordnen);
     connect(&_state.changes, &ChangeSignals::summitListLoaded, this, &KoordinatenDialog::tableLoaded);
     connect(&_state.changes, &ChangeSignals::trackLoaded, this, &KoordinatenDialog::tableLoaded);
+    connect(&_state.changes, &ChangeSignals::summitAssigned, this, &KoordinatenDialog::listenaktualisieren);
 
     resize(twipsToPixels(clientWidth), twipsToPixels(clientHeight));
     kartenpunkt();
@@ -155,12 +166,9 @@ void KoordinatenDialog::zuordnen()
     // rebuild); a line beyond the table's end names no summit.
     if (s < 0 || s >= _state.summits.count || _latitude == 0 || _longitude == 0)
         return;
-    Summit& summit = _state.summits.entries[static_cast<size_t>(s)];
-    summit.GIPFELNORD = _latitude;
-    summit.GIPFELOST = _longitude;
-    summit.POSFEHLER = _error;
-    emit _state.changes.summitAssigned(s);
-    listenaktualisieren();
+    // The main window redraws and this dialog refills its lists on the
+    // announcement, in that order.
+    assignment::assign(_state, s, _latitude, _longitude, _error);
     if (s < _gliste->count())
         _gliste->setCurrentRow(s);
     _latitude = 0;
@@ -175,7 +183,7 @@ void KoordinatenDialog::tableLoaded()
 
 void KoordinatenDialog::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    QDialog::resizeEvent(event);
     listenaktualisieren();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,7 @@ struct ProgramState;
 // from the marked map point or from a GPS waypoint and writes it, with a
 // position error, into the summit selected in the summit list. Modeless; it
 // deletes itself when closed.
-class KoordinatenDialog : public QWidget {
+class KoordinatenDialog : public QDialog {
     Q_OBJECT
 
 public:

@@ -44,7 +44,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text)
 } // namespace
 
 CalibDialog::CalibDialog(ProgramState& state, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : QDialog(parent)
     , _state(state)
 {
     setObjectName(QStringLiteral("calib"));
@@ -87,6 +87,15 @@ CalibDialog::CalibDialog(ProgramState& state, QWidget* parent)
     condensed.setStretch(QFont::Condensed);
     _kal1->setFont(condensed);
     _kal2->setFont(condensed);
+
+    // A dialog would press its first button on Enter in a text box; here
+    // Enter does nothing, as in a plain window.
+    for (QPushButton* button : {_abbrechen, _kal1, _kal2})
+        button->setAutoDefault(false);
+    setAccessibleName(windowTitle());
+    _lgrdtxt->setAccessibleName(QStringLiteral("Länge (Grad)"));
+    _bgrdtxt->setAccessibleName(QStringLiteral("Breite (Grad)"));
+    _ggrid->setAccessibleName(QStringLiteral("Gipfel"));
 
     setTabOrder(_lgrdtxt, _bgrdtxt);
     setTabOrder(_bgrdtxt, _abbrechen);
@@ -183,7 +192,7 @@ void CalibDialog::fillGrid()
 
 void CalibDialog::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    QDialog::resizeEvent(event);
     if (!isMinimized())
         layoutGrid();
 }

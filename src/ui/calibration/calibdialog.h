@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class QLabel;
 class QLineEdit;
@@ -15,7 +15,7 @@ struct ProgramState;
 // from the marked map point and typed (or picked) degrees, and shows the
 // points, the coefficients and the derived values. Modeless; it deletes
 // itself when closed.
-class CalibDialog : public QWidget {
+class CalibDialog : public QDialog {
     Q_OBJECT
 
 public:

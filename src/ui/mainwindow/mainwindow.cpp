@@ -58,6 +58,7 @@ MainWindow::MainWindow(ProgramState& state, QWidget* parent)
     _fileCommands = fileCommands();
     createMenus();
     connect(&_state.changes, &ChangeSignals::summitAssigned, this, &MainWindow::kartemalen);
+    watchUnsavedWork();
 
     _state.pi = singlePi();
     _state.mapView.z = 1;
@@ -113,6 +114,7 @@ void MainWindow::createElements()
     _cursorpos = placed(new QLabel(QStringLiteral("Position"), _inner), "cursorpos", 3480, 360, 4575, 255);
 
     _map = placed(new MapViewWidget(_inner), "map", 0, 960, 8055, 3975);
+    _map->setAccessibleName(QStringLiteral("Karte"));
     QPalette white = _map->palette();
     white.setColor(QPalette::Window, Qt::white);
     _map->setPalette(white);

@@ -77,6 +77,14 @@ public:
     // 0 runs it after every line. Tests use 0 to act in the middle of a load.
     void setLoadEventIntervalForTests(int ms);
 
+    // Whether the summit list holds assignments, or the calibration
+    // reference points, that were not saved since the list or map was
+    // loaded or saved.
+    bool summitListUnsaved() const;
+    bool calibrationUnsaved() const;
+    // "Rückgängig": takes back the last assignment or reference point.
+    void rueckgaengig();
+
     // The file commands, as their menu items run them.
     void karteLaden();
     void karteAbspeichern();
@@ -111,6 +119,11 @@ private:
     // list load, asks its dialog, checks that a file to read exists, runs
     // the command and tells the user what it reports.
     void runFileCommand(const QString& objectName);
+    // Asks about unsaved work that would be lost, saves it when asked to;
+    // true when the command may go on.
+    bool mayDiscard(Discards discards);
+    void watchUnsavedWork();
+    void updateUndoAction();
     // The file commands' handlers; each returns what the user is to be told.
     bool loadMap(const QString& path, QString& message);
     QString saveMap();
@@ -138,6 +151,9 @@ private:
     QScrollBar* _xScroll = nullptr;
     QScrollBar* _yScroll = nullptr;
     QAction* _gmalen = nullptr;
+    QAction* _rueckgaengig = nullptr;
+    bool _summitsUnsaved = false;
+    bool _calibrationUnsaved = false;
     MapDocument _document;
     MapAreaLayout _layout;
     std::vector<FileCommand> _fileCommands;

@@ -18,19 +18,19 @@ std::vector<FileCommand> MainWindow::fileCommands()
     using Kind = FileCommandKind;
     return {
         {"Laden", QStringLiteral("Karte Laden"), QStringLiteral("Karten|*.bmp;"), Kind::Open, "CommonDialog1",
-         [this](const QString& path) {
+         Discards::Calibration, [this](const QString& path) {
              QString message;
              loadMap(path, message);
              return message;
          }},
         {"abspeichern", QStringLiteral("Karte Abspeichern"), {}, Kind::NoDialog, "",
-         [this](const QString&) { return saveMap(); }},
+         Discards::Nothing, [this](const QString&) { return saveMap(); }},
         {"gladen", QStringLiteral("Gipfelliste laden"), QStringLiteral("Gipfelliste|*.kf3;*.txt"), Kind::Open,
-         "CommonDialog2", [this](const QString& path) { return loadSummitList(path); }},
+         "CommonDialog2", Discards::SummitList, [this](const QString& path) { return loadSummitList(path); }},
         {"gspeichern", QStringLiteral("Gipfelliste speichern"), QStringLiteral("Gipfelliste|*.txt"), Kind::Save,
-         "CommonDialog2", [this](const QString& path) { return saveSummitList(path); }},
+         "CommonDialog2", Discards::Nothing, [this](const QString& path) { return saveSummitList(path); }},
         {"tladen", QStringLiteral("Track/GPS-Datei laden"), QStringLiteral("Trackdatei (txt,csv)|*.txt;*.csv"),
-         Kind::Open, "CommonDialog3", [this](const QString& path) { return loadTrackFile(path); }},
+         Kind::Open, "CommonDialog3", Discards::Nothing, [this](const QString& path) { return loadTrackFile(path); }},
     };
 }
 
@@ -61,6 +61,10 @@ void MainWindow::createMenus()
     _gmalen->setChecked(true);
     // The item flips its own check mark before triggered() arrives.
     connect(_gmalen, &QAction::triggered, this, &MainWindow::toggleOverlay);
+    _rueckgaengig = addItem(bearbeiten, "rueckgaengig", QStringLiteral("Rückgängig"));
+    _rueckgaengig->setShortcut(QKeySequence::Undo);
+    _rueckgaengig->setEnabled(false);
+    connect(_rueckgaengig, &QAction::triggered, this, &MainWindow::rueckgaengig);
 }
 
 void MainWindow::runFileCommand(const QString& objectName)
@@ -72,6 +76,8 @@ void MainWindow::runFileCommand(const QString& objectName)
         return objectName == QLatin1String(c.objectName);
     });
     if (row == _fileCommands.end())
+        return;
+    if (!mayDiscard(row->discards))
         return;
     QString path;
     if (row->kind != FileCommandKind::NoDialog) {
@@ -104,6 +110,7 @@ void MainWindow::setInputDuringLoadEnabled(bool enabled)
 {
     for (auto& [name, action] : _fileActions)
         action->setEnabled(enabled);
+    _rueckgaengig->setEnabled(enabled && _state.history.canUndo());
     // A click on the map opens the dialogs, and the coordinate-assignment
     // dialog writes into the table; neither may work on a half-read list.
     _map->setEnabled(enabled);

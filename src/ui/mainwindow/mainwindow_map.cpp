@@ -45,6 +45,9 @@ bool MainWindow::loadMap(const QString& path, QString& message)
     }
     setMapImage(std::move(*image), path, QImageReader::imageFormat(path));
     setZoom(1);
+    _calibrationUnsaved = false;
+    _state.history.forget(EditHistory::Kind::Calibration);
+    updateUndoAction();
 
     const CalibrationReadResult read = calibrationfile::loadCalibrationForMap(_state.calibration, path);
     if (read.status == CalibrationReadStatus::TooFewValues || read.status == CalibrationReadStatus::BadValue) {
@@ -71,7 +74,9 @@ QString MainWindow::saveMap()
         failures << QStringLiteral("Die Karte konnte nicht in „%1“ gespeichert werden.").arg(shown(path));
 
     const QString calPath = _document.calibrationPathForSaving();
-    if (!calibrationfile::writeCalibrationFile(_state.calibration, calPath, nullptr)) {
+    if (calibrationfile::writeCalibrationFile(_state.calibration, calPath, nullptr)) {
+        _calibrationUnsaved = false;
+    } else {
         failures << (calPath.isEmpty()
                          ? QStringLiteral("Zur Karte „%1“ lässt sich keine Kalibrationsdatei bilden.").arg(shown(path))
                          : QStringLiteral("Die Kalibrationsdatei „%1“ konnte nicht gespeichert werden.")

@@ -28,6 +28,10 @@ QString MainWindow::loadSummitList(const QString& path)
 
     // The window may be closed and even destroyed while events are handled.
     QPointer<MainWindow> self(this);
+    // The table is overwritten from here on: what it held is gone, and what
+    // could be taken back with it.
+    _summitsUnsaved = false;
+    _state.history.forget(EditHistory::Kind::Assignment);
     _summitListLoading = true;
     setInputDuringLoadEnabled(false);
     // Handling the pending events polls the window system each time; after
@@ -77,6 +81,7 @@ QString MainWindow::saveSummitList(const QString& path)
         return QStringLiteral("Die Gipfelliste konnte nicht in „%1“ gespeichert werden.")
             .arg(QDir::toNativeSeparators(path));
     }
+    _summitsUnsaved = false;
     return {};
 }
 
@@ -86,6 +91,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // Closing in the middle of a load would leave the reader running in
         // a window that is going away; close once the list is in.
         _closeAfterLoad = true;
+        event->ignore();
+        return;
+    }
+    if (!mayDiscard(Discards::Both)) {
         event->ignore();
         return;
     }

@@ -155,12 +155,17 @@ void TestMainWindow::menus()
     QCOMPARE(captions, QStringList({"Karte Laden", "Karte Abspeichern", "Gipfelliste laden", "Gipfelliste speichern",
                                     "Track/GPS-Datei laden", "Ende"}));
     const QList<QAction*> edit = top[1]->menu()->actions();
-    QCOMPARE(edit.size(), 1);
+    QCOMPARE(edit.size(), 2);
     QCOMPARE(edit[0], _window->gmalenAction());
     QCOMPARE(edit[0]->text(), QStringLiteral("Gipfel einmalen"));
     QCOMPARE(edit[0]->objectName(), QStringLiteral("gmalen"));
     QVERIFY(edit[0]->isCheckable());
     QVERIFY(edit[0]->isChecked());
+    // Below it "Rückgängig", the one item with a shortcut, with nothing to
+    // take back yet.
+    QCOMPARE(edit[1]->text(), QStringLiteral("Rückgängig"));
+    QCOMPARE(edit[1]->shortcut(), QKeySequence(QKeySequence::Undo));
+    QVERIFY(!edit[1]->isEnabled());
 }
 
 void TestMainWindow::calibrationSummary_data()

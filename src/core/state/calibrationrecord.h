@@ -1,0 +1,20 @@
+#pragma once
+
+namespace karte {
+
+// The calibration of the loaded map. Forward transform for image pixel
+// (x, y): longitude = L0 + Lx*x + Ly*y, latitude = B0 + Bx*x + By*y.
+struct CalibrationRecord {
+    float cx1 = 0, cy1 = 0;       // reference point 1, image pixels
+    double Lgrd1 = 0, Bgrd1 = 0;  // reference point 1, degrees east / north
+    float cx2 = 0, cy2 = 0;       // reference point 2, image pixels
+    double Lgrd2 = 0, Bgrd2 = 0;  // reference point 2, degrees east / north
+    double L0 = 0;                // longitude at image (0, 0)
+    float Lx = 1, Ly = 0;         // longitude per pixel step in x, y
+    double B0 = 0;                // latitude at image (0, 0)
+    float Bx = 0, By = 1;         // latitude per pixel step in x, y
+    float maß = 0;                // degrees of latitude per image pixel
+    float alpha = 0;              // north deviation, radians
+};
+
+} // namespace karte
