@@ -380,4 +380,9 @@ bool writeSummitList(const SummitTable& table, const QString& path, QString* err
     return atomicfile::writeAtomically(path, summitListBytes(table), error);
 }
 
+SaveWithBackup writeSummitListKeepingBackup(const SummitTable& table, const QString& path)
+{
+    return saveWithBackup(path, summitListBytes(table));
+}
+
 } // namespace karte

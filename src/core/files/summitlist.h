@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/savewithbackup.h"
 #include "core/state/tables.h"
 
 #include <QByteArray>
@@ -75,5 +76,11 @@ QByteArray summitListBytes(const SummitTable& table);
 // Saves `table` at `path`, replacing the file there only once all bytes are
 // written. On failure the old file stays as it was, and `error` says why.
 bool writeSummitList(const SummitTable& table, const QString& path, QString* error = nullptr);
+
+// The same for "Gipfelliste speichern": when the file at `path` holds lines
+// the save would not carry over (a comment, a note between blocks, a second
+// block's header, a line written in another form), it is first kept as
+// "<name>.bak"; if that fails, nothing is written. See saveWithBackup.
+SaveWithBackup writeSummitListKeepingBackup(const SummitTable& table, const QString& path);
 
 } // namespace karte
