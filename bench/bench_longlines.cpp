@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -101,15 +102,21 @@ BENCHMARK(BM_SummitListLoad)->Unit(benchmark::kMillisecond)->Repetitions(7)->Rep
 // The console output as usual, and the medians kept for the comparison.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, as the library's own reporter does.
+    MedianReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& reports) override
     {
         for (const Run& run : reports) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[run.run_name.function_name] = run.GetAdjustedRealTime(); // in the unit set: ms
+                cpuMedians[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(reports);
     }
-    std::map<std::string, double> medians;
+    std::map<std::string, double> medians;    // wall time, which the limit is on
+    std::map<std::string, double> cpuMedians; // for comparison on a busy machine
 };
 
 bool withinLimit(const MedianReporter& reporter, const char* load, const char* bytes)
@@ -120,8 +127,9 @@ bool withinLimit(const MedianReporter& reporter, const char* load, const char* b
         return true; // filtered out of this run
     const double limit = 1.5 * b->second + 20.0;
     const bool ok = l->second <= limit;
-    std::printf("%s: median %.2f ms; reading the bytes %.2f ms; limit 1.5 x bytes + 20 ms = %.2f ms: %s\n", load,
-                l->second, b->second, limit, ok ? "within" : "TOO SLOW");
+    std::printf("%s: median %.2f ms (CPU %.2f ms); reading the bytes %.2f ms; limit 1.5 x bytes + 20 ms = %.2f ms: "
+                "%s\n",
+                load, l->second, reporter.cpuMedians.at(load), b->second, limit, ok ? "within" : "TOO SLOW");
     return ok;
 }
 
