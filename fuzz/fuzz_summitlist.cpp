@@ -1,6 +1,7 @@
-// The summit list as "Gipfelliste laden" reads it, through readSummitList
+// The summit list as "Gipfelliste laden" reads it, through readSummitListFile
 // on a file; what was read must save and load back to the same table, as
-// "Gipfelliste speichern" would write it.
+// "Gipfelliste speichern" would write it. A file without a block must leave
+// the table as the previous input left it.
 #include "fuzzsupport.h"
 
 #include "core/files/summitlist.h"
@@ -40,20 +41,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = fuzz::writeInput(QStringLiteral("gipfel.txt"), data, size);
     SummitTable& read = table();
+    const int16_t countBefore = read.count;
+    const TextEncoding encodingBefore = read.encoding;
+    const QString firstBefore = read.entries[0].GIPFELNAME_D;
     int lines = 0;
     int lastCount = -1;
-    QString error;
-    const bool opened = readSummitList(
-        path, read,
-        [&] {
-            ++lines;
-            if (read.count < lastCount)
-                fuzz::fail("the table shrank while reading");
-            lastCount = read.count;
-        },
-        &error);
-    if (!opened)
+    const SummitListRead result = readSummitListFile(path, read, [&] {
+        ++lines;
+        if (read.count < lastCount)
+            fuzz::fail("the table shrank while reading");
+        lastCount = read.count;
+    });
+    if (!result.opened)
         fuzz::fail("an existing file was not read");
+    if (!result.blockFound) {
+        if (lines != 0 || read.count != countBefore || read.encoding != encodingBefore
+            || read.entries[0].GIPFELNAME_D != firstBefore)
+            fuzz::fail("a file without a block changed the table");
+        return 0;
+    }
+    if (result.entriesLeftOut < 0 || (result.entriesLeftOut > 0 && read.count != SummitTable::capacity))
+        fuzz::fail("entries left out of a table that is not full");
     if (read.count < 0 || read.count > SummitTable::capacity)
         fuzz::fail("count outside 0 .. 10001");
     if (read.count > 0 && lines == 0)

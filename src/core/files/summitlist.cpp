@@ -8,6 +8,7 @@
 #include "core/state/numberformat.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,6 +37,7 @@ bool isBlank(QChar c)
 // Whether a decimal number too large for a double (such as 1E400) is what
 // `text` starts with, blanks aside, and its sign. The value-of conversion
 // gives 0 for such a number, which would hide that it lies beyond the range.
+// A decimal comma counts as the point, as it does for every number field.
 int hugeNumberSign(QStringView text)
 {
     int sign = 1;
@@ -61,7 +63,7 @@ int hugeNumberSign(QStringView text)
                 ++order;
             else if (afterPoint && !seenNonZero)
                 --order;
-        } else if (c == u'.' && !afterPoint) {
+        } else if ((c == u'.' || c == u',') && !afterPoint) {
             afterPoint = true;
         } else {
             break;
@@ -88,13 +90,13 @@ int hugeNumberSign(QStringView text)
 
 // The position error of a summit: the text-to-16-bit conversion where it
 // gives a value. Otherwise the file still loads: text that holds no number
-// gives 0, a number with text after it counts by its number, and a value
-// beyond -32768 .. 32767 is clamped to that range.
-int16_t posfehlerOf(QStringView text)
+// gives 0, a number with text after it (or a decimal comma in it) counts by
+// its number, and a value beyond -32768 .. 32767 is clamped to that range.
+int16_t posfehlerOf(QStringView text, bool& decimalComma)
 {
     if (const std::optional<int16_t> value = toInt16(text))
         return *value;
-    if (const double value = valueOf(text); value != 0)
+    if (const double value = valueOfCommaOrPoint(text, &decimalComma); value != 0)
         return roundHalfEven16(value);
     switch (hugeNumberSign(text)) {
     case 1:
@@ -129,7 +131,11 @@ std::array<int, columnCount> headerColumns(QByteArrayView header)
     return positions;
 }
 
-Summit summitFromLine(QByteArrayView line, const std::array<int, columnCount>& positions, TextCodec& codec)
+// Number fields are read with "," and "." alike as the decimal sign: the
+// columns are split at tabs before, so a comma inside a field is never taken
+// for a separator. `decimalComma` is set when a field used a comma.
+Summit summitFromLine(QByteArrayView line, const std::array<int, columnCount>& positions, TextCodec& codec,
+                      bool& decimalComma)
 {
     const ColumnSplit split(line, '\t');
     // An absent column is number 0, which the split answers with an empty view.
@@ -140,10 +146,10 @@ Summit summitFromLine(QByteArrayView line, const std::array<int, columnCount>& p
     s.GIPFELNAME_D = text(GIPFELNAME_D);
     s.GIPFELNAME_CZ = text(GIPFELNAME_CZ);
     s.TYP = text(TYP);
-    s.GIPFELNR = singleOf(valueOf(text(GIPFELNR)));
-    s.GIPFELOST = valueOf(text(GIPFELOST));
-    s.GIPFELNORD = valueOf(text(GIPFELNORD));
-    s.POSFEHLER = posfehlerOf(text(POSFEHLER));
+    s.GIPFELNR = singleOf(valueOfCommaOrPoint(text(GIPFELNR), &decimalComma));
+    s.GIPFELOST = valueOfCommaOrPoint(text(GIPFELOST), &decimalComma);
+    s.GIPFELNORD = valueOfCommaOrPoint(text(GIPFELNORD), &decimalComma);
+    s.POSFEHLER = posfehlerOf(text(POSFEHLER), decimalComma);
     return s;
 }
 
@@ -215,40 +221,79 @@ QByteArray bytesIn(const SummitTable& table, TextEncoding encoding, bool* repres
     return out;
 }
 
+// The first line of a file read as `encoding`, without its byte order mark.
+QByteArrayView withoutBom(QByteArrayView line, TextEncoding encoding)
+{
+    if (encoding != TextEncoding::Utf8WithBom)
+        return line;
+    return line.sliced(std::min(line.size(), TextCodec::utf8Bom().size()));
+}
+
+// Whether the file from the device's position on holds a block start; the
+// first one in a file always starts a block. Seeks back afterwards.
+bool holdsBlock(QIODevice& device, TextEncoding encoding)
+{
+    const qint64 start = device.pos();
+    LineReader lines(device);
+    QByteArrayView line;
+    bool found = false;
+    for (bool first = true; !found && lines.next(line); first = false)
+        found = (first ? withoutBom(line, encoding) : line) == blockStart;
+    device.seek(start);
+    return found;
+}
+
 } // namespace
+
+SummitListRead readSummitListFile(const QString& path, SummitTable& table, const AfterEachLine& afterEachLine)
+{
+    QFile file(path);
+    SummitListRead read;
+    if (!openExistingFile(file, &read.error)) {
+        read.opened = false;
+        return read;
+    }
+    return readSummitList(file, table, afterEachLine);
+}
 
 bool readSummitList(const QString& path, SummitTable& table, const AfterEachLine& afterEachLine, QString* error)
 {
-    QFile file(path);
-    if (!openExistingFile(file, error))
-        return false;
-    readSummitList(file, table, afterEachLine);
-    return true;
+    const SummitListRead read = readSummitListFile(path, table, afterEachLine);
+    if (!read.opened && error)
+        *error = read.error;
+    return read.opened;
 }
 
-void readSummitListBytes(const QByteArray& bytes, SummitTable& table, const AfterEachLine& afterEachLine)
+SummitListRead readSummitListBytes(const QByteArray& bytes, SummitTable& table, const AfterEachLine& afterEachLine)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    readSummitList(buffer, table, afterEachLine);
+    return readSummitList(buffer, table, afterEachLine);
 }
 
-void readSummitList(QIODevice& device, SummitTable& table, const AfterEachLine& afterEachLine)
+SummitListRead readSummitList(QIODevice& device, SummitTable& table, const AfterEachLine& afterEachLine)
 {
+    SummitListRead read;
     const TextEncoding encoding = TextCodec::detect(device);
+    // A file without a block is no summit list: the table keeps the list
+    // loaded before. Looked for first, because the table is filled (and
+    // shown) line by line.
+    read.blockFound = holdsBlock(device, encoding);
+    if (!read.blockFound)
+        return read;
     TextCodec codec(encoding);
     table.count = 0;
     table.encoding = encoding;
 
     LineReader lines(device);
-    QByteArray line;
+    QByteArrayView line;
     bool firstLine = true;
     auto readLine = [&]() {
         if (!lines.next(line))
             return false;
-        if (firstLine && encoding == TextEncoding::Utf8WithBom)
-            line.remove(0, TextCodec::utf8Bom().size());
+        if (firstLine)
+            line = withoutBom(line, encoding);
         firstLine = false;
         if (afterEachLine)
             afterEachLine();
@@ -257,23 +302,62 @@ void readSummitList(QIODevice& device, SummitTable& table, const AfterEachLine& 
 
     bool inBlock = false;
     std::array<int, columnCount> positions{};
-    // The count is looked at afresh before every line: the events handled
-    // after a line may have run another command on the same table.
     const int capacity = static_cast<int>(std::min<size_t>(SummitTable::capacity, table.entries.size()));
-    while (table.count >= 0 && table.count < capacity && readLine()) {
-        if (QByteArrayView(line) == blockStart) {
+    // The entries this read has stored. The events handled after a line may
+    // have run another command on the same table; then the table is no
+    // longer this read's to fill, and it stops.
+    int stored = 0;
+    while (readLine() && table.count == stored) {
+        if (line == blockStart) {
             inBlock = true;
             // A block start on the last line gives a block without columns.
             positions = readLine() ? headerColumns(line) : std::array<int, columnCount>{};
         } else if (line.isEmpty()) {
             inBlock = false;
         } else if (inBlock) {
-            if (table.count < 0 || table.count >= capacity)
-                break; // the table was changed while events were handled
-            table.entries[static_cast<size_t>(table.count)] = summitFromLine(line, positions, codec);
-            ++table.count;
+            // Beyond the table's capacity the entries are only counted (and
+            // the lines still read to the end), so that the caller can say
+            // how many were left out.
+            if (stored < capacity) {
+                table.entries[static_cast<size_t>(stored)] = summitFromLine(line, positions, codec, read.decimalCommas);
+                table.count = static_cast<int16_t>(++stored);
+            } else {
+                ++read.entriesLeftOut;
+            }
         }
     }
+    return read;
+}
+
+QString noSummitListMessage(const QString& path)
+{
+    return QStringLiteral("In „%1“ wurde keine Gipfelliste gefunden ($GIPFEL: fehlt).").arg(QDir::toNativeSeparators(path));
+}
+
+QString decimalCommaMessage()
+{
+    return QStringLiteral("Die Gipfelliste schreibt Dezimalzahlen mit Komma; beim Speichern wird ein Punkt geschrieben.");
+}
+
+QString entriesLeftOutMessage(qint64 count)
+{
+    if (count == 1)
+        return QStringLiteral("1 Gipfel jenseits von 10001 wurde nicht geladen.");
+    return QStringLiteral("%1 Gipfel jenseits von 10001 wurden nicht geladen.").arg(count);
+}
+
+QStringList summitListReadMessages(const SummitListRead& read, const QString& path)
+{
+    QStringList messages;
+    if (!read.opened)
+        return messages;
+    if (!read.blockFound)
+        return {noSummitListMessage(path)};
+    if (read.entriesLeftOut > 0)
+        messages << entriesLeftOutMessage(read.entriesLeftOut);
+    if (read.decimalCommas)
+        messages << decimalCommaMessage();
+    return messages;
 }
 
 QByteArray summitListBytes(const SummitTable& table)
@@ -294,6 +378,11 @@ QByteArray summitListBytes(const SummitTable& table)
 bool writeSummitList(const SummitTable& table, const QString& path, QString* error)
 {
     return atomicfile::writeAtomically(path, summitListBytes(table), error);
+}
+
+SaveWithBackup writeSummitListKeepingBackup(const SummitTable& table, const QString& path)
+{
+    return saveWithBackup(path, summitListBytes(table));
 }
 
 } // namespace karte

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace karte {
 
@@ -13,45 +12,60 @@ namespace {
 
 constexpr qsizetype chunkSize = 64 * 1024;
 
-// Feeds chunks to a stateful UTF-8 decoder and remembers whether any byte
-// above 127 was seen; the decoded text itself is thrown away.
+// Length of `bytes` without a UTF-8 sequence cut off at its end (a lead byte
+// in the last three bytes with fewer continuation bytes after it than it
+// announces).
+qsizetype completeLength(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype k = 1; k <= 3 && k <= size; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[size - k]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte
+        const qsizetype announced = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return announced > k ? size - k : size;
+    }
+    return size;
+}
+
+// Checks chunks for valid UTF-8 and remembers whether any byte above 127 was
+// seen. A sequence cut by the end of a chunk waits for the next one; one cut
+// by the end of the file makes the file invalid. (Validating without
+// decoding: a file with a line of megabytes is checked at memory speed.)
 class Utf8Check {
 public:
     void feed(QByteArrayView bytes)
     {
         if (_invalid || bytes.isEmpty())
             return;
-        for (char c : bytes) {
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                _nonAscii = true;
-                break;
-            }
+        if (!_nonAscii) {
+            const auto high = std::find_if(bytes.begin(), bytes.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+            if (high == bytes.end())
+                return; // plain ASCII is valid whatever follows
+            _nonAscii = true;
         }
-        if (!_nonAscii)
-            return; // plain ASCII is valid whatever follows
-        _buffer.resize(static_cast<size_t>(_decoder.requiredSpace(bytes.size())));
-        _decoder.appendToBuffer(_buffer.data(), bytes);
-        _invalid = _decoder.hasError();
+        QByteArray joined;
+        if (!_pending.isEmpty()) {
+            joined = _pending;
+            joined.append(bytes);
+            bytes = joined;
+        }
+        const qsizetype complete = completeLength(bytes);
+        _pending = bytes.sliced(complete).toByteArray();
+        _invalid = !bytes.first(complete).isValidUtf8();
     }
 
-    // A sequence cut off by the end of the file stays pending in the
-    // decoder; a following ASCII byte turns it into an error.
-    bool valid()
-    {
-        if (!_invalid && _nonAscii)
-            feed(QByteArrayView("\n", 1));
-        return !_invalid;
-    }
+    bool valid() const { return !_invalid && _pending.isEmpty(); }
     bool nonAscii() const { return _nonAscii; }
 
 private:
-    QStringDecoder _decoder{QStringDecoder::Utf8}; // stateful: a sequence may span two chunks
-    std::vector<QChar> _buffer;
+    QByteArray _pending; // the start of a sequence cut by the end of the last chunk
     bool _nonAscii = false;
     bool _invalid = false;
 };
 
-TextEncoding decide(bool bom, Utf8Check& check)
+TextEncoding decide(bool bom, const Utf8Check& check)
 {
     if (!check.valid())
         return TextEncoding::Windows1250;

@@ -16,10 +16,16 @@ namespace karte {
 namespace {
 
 // Numbers are plain ASCII in either encoding, so they are read straight
-// from the bytes.
+// from the bytes. The value-of conversion stops at the first character that
+// can have no place in a number; only the bytes before it are converted, so
+// a name of megabytes in a number's column costs nothing.
 double numberOf(QByteArrayView field)
 {
-    return valueOf(QString::fromLatin1(field));
+    const auto end = std::find_if(field.begin(), field.end(), [](char c) {
+        return !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' || c == ' '
+                 || c == '\t' || c == '\n');
+    });
+    return valueOf(QString::fromLatin1(field.first(end - field.begin())));
 }
 
 } // namespace
@@ -57,10 +63,9 @@ void readTrackFile(QIODevice& device, TrackTable& track, WaypointTable& waypoint
     };
 
     LineReader lines(device);
-    QByteArray line;
+    QByteArrayView view;
     bool firstLine = true;
-    while (lines.next(line)) {
-        QByteArrayView view(line);
+    while (lines.next(view)) {
         if (firstLine && encoding == TextEncoding::Utf8WithBom)
             view = view.sliced(TextCodec::utf8Bom().size());
         firstLine = false;

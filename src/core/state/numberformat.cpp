@@ -93,15 +93,19 @@ bool isDigit(char16_t c)
 struct NumberPrefix {
     std::string number;
     bool hasDigit = false;
-    bool consumedAll = false; // nothing but blanks follows the number
+    bool consumedAll = false;  // nothing but blanks follows the number
+    bool decimalComma = false; // a comma with a digit after it was the decimal sign
 };
 
-NumberPrefix scanNumber(QStringView text)
+enum class DecimalSign { Point, CommaOrPoint };
+
+NumberPrefix scanNumber(QStringView text, DecimalSign sign = DecimalSign::Point)
 {
     NumberPrefix p;
     enum class Part { Sign, Integer, Fraction, ExpSign, ExpDigits } part = Part::Sign;
     size_t beforeExponent = 0; // length of `number` before an "E" that may fail
     bool expHasDigit = false;
+    bool commaTaken = false;
     qsizetype i = 0;
     for (; i < text.size(); ++i) {
         const QChar qc = text[i];
@@ -117,8 +121,12 @@ NumberPrefix scanNumber(QStringView text)
             p.hasDigit = true;
             if (part == Part::Sign)
                 part = Part::Integer;
-        } else if ((part == Part::Sign || part == Part::Integer) && c == u'.') {
-            p.number.push_back('.');
+            if (part == Part::Fraction && commaTaken)
+                p.decimalComma = true;
+        } else if ((part == Part::Sign || part == Part::Integer)
+                   && (c == u'.' || (c == u',' && sign == DecimalSign::CommaOrPoint))) {
+            p.number.push_back('.'); // from_chars knows the point only
+            commaTaken = c == u',';
             part = Part::Fraction;
         } else if ((part == Part::Integer || part == Part::Fraction) && p.hasDigit && (c == u'E' || c == u'e')) {
             beforeExponent = p.number.size();
@@ -186,6 +194,16 @@ QString plainForm(int value)
 double valueOf(QStringView text)
 {
     const NumberPrefix p = scanNumber(text);
+    if (!p.hasDigit)
+        return 0;
+    return parseCollected(p.number).value_or(0.0);
+}
+
+double valueOfCommaOrPoint(QStringView text, bool* decimalComma)
+{
+    const NumberPrefix p = scanNumber(text, DecimalSign::CommaOrPoint);
+    if (decimalComma && p.decimalComma)
+        *decimalComma = true;
     if (!p.hasDigit)
         return 0;
     return parseCollected(p.number).value_or(0.0);

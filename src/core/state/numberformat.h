@@ -26,6 +26,15 @@ QString plainForm(int value);
 // does a number beyond the range of a double.
 double valueOf(QStringView text);
 
+// The same for numbers a person typed or a list file holds, where a German
+// writer puts a decimal comma: "," is a decimal sign as "." is ("14,1455" and
+// "14.1455" give 14.1455). Only the first of them counts; a second one, of
+// either kind, ends the number ("1.234,5" gives 1.234). Everything else is as
+// in valueOf. `decimalComma` (when given) is set to whether a comma followed
+// by a digit was read as the decimal sign, and left alone otherwise, so that
+// one flag can collect the fields of a whole file.
+double valueOfCommaOrPoint(QStringView text, bool* decimalComma = nullptr);
+
 // Text to 16-bit integer: the text, blanks around it aside, must be one
 // number; it is rounded half to even. Text that holds no number, or a value
 // outside -32768..32767, gives nullopt and the caller decides.

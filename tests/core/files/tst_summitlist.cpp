@@ -40,9 +40,11 @@ private slots:
     void blocksWithTheirOwnHeaders();
     void headerKeywordsMatchExactly();
     void shortDataLinesAndDecimalComma();
+    void decimalCommas();
     void blockStartOnTheLastLine();
     void lineFeedAlone();
-    void fileWithoutBlockEmptiesTable();
+    void fileWithoutBlockChangesNothing_data();
+    void fileWithoutBlockChangesNothing();
     void missingFileChangesNothing();
     void posfehler_data();
     void posfehler();
@@ -126,12 +128,46 @@ void TestSummitList::shortDataLinesAndDecimalComma()
     QCOMPARE(s.POSFEHLER, int16_t(0));
 
     QCOMPARE(t.entries[1].GIPFELNAME_CZ, QStringLiteral("Jméno"));
-    QCOMPARE(t.entries[1].GIPFELOST, 14.0);  // "14,25"
-    QCOMPARE(t.entries[1].GIPFELNORD, 50.0); // "50,9"
+    QCOMPARE(t.entries[1].GIPFELOST, 14.25); // "14,25"
+    QCOMPARE(t.entries[1].GIPFELNORD, 50.9); // "50,9"
     QCOMPARE(t.entries[1].POSFEHLER, int16_t(12));
     // A column beyond the header changes nothing.
     QCOMPARE(t.entries[2].GEBIET, QStringLiteral("Gebiet"));
     QCOMPARE(t.entries[2].POSFEHLER, int16_t(0));
+}
+
+// A list written with decimal commas: every number column reads the number
+// meant, texts keep their commas, the read says so, and a save writes points.
+void TestSummitList::decimalCommas()
+{
+    SummitTable t;
+    const SummitListRead read = readSummitListFile(fixture("summits_decimal_comma.txt"), t);
+    QVERIFY(read.opened && read.blockFound);
+    QVERIFY(read.decimalCommas);
+    QCOMPARE(summitListReadMessages(read, fixture("summits_decimal_comma.txt")), QStringList{decimalCommaMessage()});
+    QCOMPARE(t.count, int16_t(3));
+    const Summit& a = t.entries[0];
+    QCOMPARE(a.GEBIET, QStringLiteral("Schrammsteine, Nord"));
+    QCOMPARE(a.GIPFELNR, 3.5f);
+    QCOMPARE(a.GIPFELOST, 14.1455);
+    QCOMPARE(a.GIPFELNORD, 50.9012);
+    QCOMPARE(a.POSFEHLER, int16_t(12)); // 12.5, half to even
+    QCOMPARE(t.entries[1].GIPFELNAME_D, QStringLiteral("Turm, klein"));
+    QCOMPARE(t.entries[1].GIPFELOST, 14.2);
+    QCOMPARE(t.entries[1].GIPFELNORD, -50.5);
+    QCOMPARE(t.entries[1].POSFEHLER, int16_t(14));
+    QCOMPARE(t.entries[2].GIPFELOST, 14.3);
+
+    const QByteArray saved = summitListBytes(t);
+    QVERIFY(saved.contains("Falkenstein\t\t\t 3.5\t 14.1455\t 50.9012\t 12\r\n"));
+    SummitTable back;
+    QVERIFY(!readSummitListBytes(saved, back).decimalCommas);
+    QCOMPARE(back.entries[0].GIPFELOST, 14.1455);
+
+    // A list with points only says nothing.
+    const SummitListRead plain = readSummitListFile(fixture("summits_two_blocks.txt"), t);
+    QVERIFY(!plain.decimalCommas);
+    QCOMPARE(summitListReadMessages(plain, fixture("summits_two_blocks.txt")), QStringList());
 }
 
 void TestSummitList::blockStartOnTheLastLine()
@@ -165,14 +201,46 @@ void TestSummitList::lineFeedAlone()
     QCOMPARE(t.entries[1].GEBIET, QStringLiteral("C"));
 }
 
-void TestSummitList::fileWithoutBlockEmptiesTable()
+// A file without a "$GIPFEL:" line is no summit list: the table keeps the
+// list loaded before, and no line is handed to the caller. A block start
+// anywhere, even without entries, makes it a list.
+void TestSummitList::fileWithoutBlockChangesNothing_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("count");
+    QTest::newRow("header and data without block start") << QByteArray("GEBIET\tTYP\r\nA\tG\r\n") << false << 3;
+    QTest::newRow("empty file") << QByteArray() << false << 3;
+    QTest::newRow("block start with a blank") << QByteArray("$GIPFEL: \r\nTYP\r\nG\r\n") << false << 3;
+    QTest::newRow("block start inside a line") << QByteArray("x$GIPFEL:\r\nTYP\r\nG\r\n") << false << 3;
+    QTest::newRow("byte order mark, no block") << QByteArray("\xEF\xBB\xBFTYP\r\nG\r\n") << false << 3;
+    QTest::newRow("block start alone") << QByteArray("$GIPFEL:") << true << 0;
+    QTest::newRow("block start after a byte order mark")
+        << QByteArray("\xEF\xBB\xBF$GIPFEL:\r\nTYP\r\nG\r\n") << true << 1;
+    QTest::newRow("block start on the last line") << QByteArray("Kommentar\n\n$GIPFEL:\r") << true << 0;
+}
+
+void TestSummitList::fileWithoutBlockChangesNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, found);
+    QFETCH(int, count);
     SummitTable t = filledTable();
-    readSummitListBytes("GEBIET\tTYP\r\nA\tG\r\n", t);
-    QCOMPARE(t.count, 0);
-    t = filledTable();
-    readSummitListBytes(QByteArray(), t);
-    QCOMPARE(t.count, 0);
+    t.encoding = TextEncoding::Utf8;
+    int lines = 0;
+    const SummitListRead read = readSummitListBytes(bytes, t, [&] { ++lines; });
+    QCOMPARE(read.blockFound, found);
+    QCOMPARE(int(t.count), count);
+    if (!found) {
+        QCOMPARE(lines, 0);
+        QCOMPARE(t.entries[0].GIPFELNAME_D, QStringLiteral("alt"));
+        QCOMPARE(t.encoding, TextEncoding::Utf8);
+        const QString path = QStringLiteral("/daten/liste.txt");
+        QCOMPARE(summitListReadMessages(read, path), QStringList{noSummitListMessage(path)});
+        QVERIFY(noSummitListMessage(path).contains(QDir::toNativeSeparators(path)));
+    } else {
+        QVERIFY(lines > 0);
+    }
 }
 
 void TestSummitList::missingFileChangesNothing()
@@ -184,6 +252,11 @@ void TestSummitList::missingFileChangesNothing()
     QCOMPARE(t.count, 3);
     QCOMPARE(t.entries[0].GIPFELNAME_D, QStringLiteral("alt"));
     QVERIFY(!readSummitList(QString(), t));
+    QCOMPARE(t.count, 3);
+    const SummitListRead read = readSummitListFile(fixture("no_such_file.txt"), t);
+    QVERIFY(!read.opened);
+    QCOMPARE(read.error, error);
+    QCOMPARE(summitListReadMessages(read, fixture("no_such_file.txt")), QStringList()); // the caller says why
     QCOMPARE(t.count, 3);
 }
 
@@ -209,6 +282,8 @@ void TestSummitList::posfehler_data()
     QTest::newRow("-1E400 beyond a double") << QByteArray("-1E400") << -32768;
     QTest::newRow("1E-400 is nothing") << QByteArray("1E-400") << 0;
     QTest::newRow("0.0001E400 beyond a double") << QByteArray(".0001E400") << 32767;
+    QTest::newRow("decimal comma, half to even up") << QByteArray("13,5") << 14;
+    QTest::newRow("decimal comma beyond a double") << QByteArray("-0,0001E400") << -32768;
 }
 
 void TestSummitList::posfehler()
@@ -223,7 +298,7 @@ void TestSummitList::posfehler()
 
 void TestSummitList::capacity()
 {
-    // 10003 data lines, and a second block after them that must stay unread.
+    // 10003 data lines, and a second block after them.
     QByteArray bytes = "$GIPFEL:\r\nGIPFELNR\r\n";
     for (int i = 1; i <= SummitTable::capacity + 2; ++i)
         bytes += QByteArray::number(i) + "\r\n";
@@ -231,11 +306,17 @@ void TestSummitList::capacity()
 
     SummitTable t;
     int lines = 0;
-    readSummitListBytes(bytes, t, [&] { ++lines; });
+    const SummitListRead read = readSummitListBytes(bytes, t, [&] { ++lines; });
     QCOMPARE(t.count, int16_t(SummitTable::capacity));
     QCOMPARE(t.entries[0].GIPFELNR, 1.0f);
     QCOMPARE(t.entries[10000].GIPFELNR, 10001.0f);
-    QCOMPARE(lines, 2 + SummitTable::capacity); // the 10002nd data line is not read
+    // The lines after the last entry that fits are read to the end and
+    // counted, the second block's entry too; they are not stored.
+    QCOMPARE(lines, 2 + SummitTable::capacity + 2 + 3);
+    QCOMPARE(read.entriesLeftOut, qint64(3));
+    QCOMPARE(summitListReadMessages(read, QStringLiteral("liste.txt")),
+             QStringList{QStringLiteral("3 Gipfel jenseits von 10001 wurden nicht geladen.")});
+    QCOMPARE(entriesLeftOutMessage(1), QStringLiteral("1 Gipfel jenseits von 10001 wurde nicht geladen."));
 }
 
 void TestSummitList::afterEachLineSeesTheGrowingTable()

@@ -17,6 +17,8 @@ private slots:
     void generalDouble();
     void valueOfText_data();
     void valueOfText();
+    void commaOrPoint_data();
+    void commaOrPoint();
     void int16Text_data();
     void int16Text();
     void rounding();
@@ -109,6 +111,47 @@ void TestNumberFormat::valueOfText()
     QFETCH(QString, text);
     QFETCH(double, value);
     QCOMPARE(valueOf(text), value);
+}
+
+// Typed numbers: "," and "." alike; the rest as valueOf, and valueOf itself
+// still stops at the comma.
+void TestNumberFormat::commaOrPoint_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("comma");
+    QTest::addColumn<double>("valueOfGives");
+    QTest::newRow("decimal comma") << "14,1455" << 14.1455 << true << 14.0;
+    QTest::newRow("decimal point") << "14.1455" << 14.1455 << false << 14.1455;
+    QTest::newRow("comma, blanks, sign") << "  -50,9" << -50.9 << true << -50.0;
+    QTest::newRow("no digit before the comma") << ",5" << 0.5 << true << 0.0;
+    QTest::newRow("comma and exponent") << "1,5E-3" << 0.0015 << true << 1.0;
+    QTest::newRow("comma without digit after it") << "14," << 14.0 << false << 14.0;
+    QTest::newRow("comma then letters") << "12, ca." << 12.0 << false << 12.0;
+    QTest::newRow("second comma ends the number") << "1,234,5" << 1.234 << true << 1.0;
+    QTest::newRow("comma after point ends the number") << "1.234,5" << 1.234 << false << 1.234;
+    QTest::newRow("point after comma ends the number") << "1,5.5" << 1.5 << true << 1.0;
+    QTest::newRow("comma in the exponent ends it") << "2E1,5" << 20.0 << false << 20.0;
+    QTest::newRow("blank inside") << "1 4,2 5" << 14.25 << true << 14.0;
+    QTest::newRow("comma alone") << "," << 0.0 << false << 0.0;
+    QTest::newRow("beyond double range") << "1,5E400" << 0.0 << true << 1.0;
+    QTest::newRow("letters only") << "abc" << 0.0 << false << 0.0;
+}
+
+void TestNumberFormat::commaOrPoint()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(bool, comma);
+    QFETCH(double, valueOfGives);
+    bool used = false;
+    QCOMPARE(valueOfCommaOrPoint(text, &used), value);
+    QCOMPARE(used, comma);
+    QCOMPARE(valueOf(text), valueOfGives);
+    // The flag collects: a later field without a comma leaves it set.
+    used = true;
+    valueOfCommaOrPoint(text, &used);
+    QVERIFY(used);
 }
 
 void TestNumberFormat::int16Text_data()
