@@ -1,13 +1,12 @@
 #include "core/files/calibrationfile.h"
 
 #include "core/files/atomicfile.h"
+#include "core/files/besidemap.h"
 
 #include "core/calibration/calibrationmodel.h"
 #include "core/state/numberformat.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 
 #include <charconv>
@@ -173,28 +172,12 @@ QString displayNumber(float value, const QLocale& locale)
 
 QString calibrationPathFor(const QString& mapPath)
 {
-    if (QFileInfo(mapPath).fileName().size() < 3)
-        return {};
-    return mapPath.chopped(3) + QStringLiteral("cal");
+    return besidemap::calibrationPathFor(mapPath);
 }
 
 QString findCalibrationFile(const QString& mapPath)
 {
-    const QString path = calibrationPathFor(mapPath);
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(path);
-    if (info.isFile())
-        return path;
-    // A map copied from a case-insensitive file system may carry BLATT12.CAL.
-    const QDir folder = info.dir();
-    const QString wanted = info.fileName();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& name : names) {
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return folder.filePath(name);
-    }
-    return {};
+    return besidemap::findCalibrationFile(mapPath);
 }
 
 CalibrationReadResult readCalibration(const QByteArray& bytes)
