@@ -223,7 +223,7 @@ void TestWorldFile::agreesWithGdal_data()
     QTest::newRow("written by GDAL") << "karte.bmp" << "karte.wld" << fixtureBytes("worldfile_gdal_degrees.wld");
     QTest::newRow("rotated, 17 digits, CR LF")
         << "karte.bmp" << "karte.bpw"
-        << QByteArray("1.4271400088909984e-05\r\n1.2571930165306572e-05\r\n1.9935279875737615e-05\r\n"
+        << QByteArray("1.4271400088909984e-04\r\n1.2571930165306572e-05\r\n1.9935279875737615e-05\r\n"
                       "-9.0000721008982509e-05\r\n14.087794632045231\r\n50.944349640347744\r\n");
     QTest::newRow("upper-case names, LF only")
         << "BLATT12.BMP" << "BLATT12.BPW"
