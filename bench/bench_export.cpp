@@ -57,7 +57,8 @@ QImage scanLikeImage()
             const int noise = int(seed >> 28);
             const bool line = (x % 97) < 2 || (y % 113) < 2 || ((x + y) % 211) < 3;
             const int base = line ? 40 : 200 + ((x / 50 + y / 70) % 3) * 15;
-            row[x] = qRgb(qBound(0, base + noise, 255), qBound(0, base - 10 + noise, 255), qBound(0, base - 30 + noise, 255));
+            row[x] = qRgb(qBound(0, base + noise, 255), qBound(0, base - 10 + noise, 255),
+                          qBound(0, base - 30 + noise, 255));
         }
     }
     return image;
@@ -82,7 +83,8 @@ QList<std::pair<QString, QByteArray>> exportFiles()
         {besidemap::worldFilePathForWriting(g_mapPath), worldfile::worldFileBytes(t)},
         {besidemap::prjPathFor(g_mapPath), worldfile::prjBytes()},
         {besidemap::auxXmlPathFor(g_mapPath), worldfile::auxXmlBytes()},
-        {besidemap::oziMapPathFor(g_mapPath), ozimapfile::mapFileBytes(t, QFileInfo(g_mapPath).fileName(), mapWidth, mapHeight)},
+        {besidemap::oziMapPathFor(g_mapPath),
+         ozimapfile::mapFileBytes(t, QFileInfo(g_mapPath).fileName(), mapWidth, mapHeight)},
     };
 }
 
@@ -164,7 +166,11 @@ void BM_EncodeJpeg(benchmark::State& state)
 BENCHMARK(BM_WriteSameBytesPlainly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WriteSameBytesAtomically)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ExportWorldFileAndMap)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_WriteJpegBytesPlainly)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WriteJpegBytesPlainly)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_WriteKmz)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <cmath>
 #include <optional>
 
 namespace karte::test {
@@ -110,6 +111,25 @@ inline std::optional<GdalInfo> gdalInfo(const QString& dataset, QString* error)
     info.epsg4326 = text.contains(QStringLiteral("\n    ID[\"EPSG\",4326]]\n"));
     info.gcpCount = int(text.count(QRegularExpression(QStringLiteral("\\nGCP\\[ *\\d+\\]"))));
     return info;
+}
+
+// Empty when every coefficient of `ours` is within `tolerance` of GDAL's,
+// else which ones are not.
+inline QString transformMismatch(const GeoTransform& ours, const GeoTransform& gdal, double tolerance)
+{
+    const char* names[] = {"L0", "Lx", "Ly", "B0", "Bx", "By"};
+    const double a[] = {ours.L0, ours.Lx, ours.Ly, ours.B0, ours.Bx, ours.By};
+    const double b[] = {gdal.L0, gdal.Lx, gdal.Ly, gdal.B0, gdal.Bx, gdal.By};
+    QString mismatch;
+    for (int i = 0; i < 6; ++i) {
+        if (!(std::fabs(a[i] - b[i]) <= tolerance)) {
+            mismatch += QStringLiteral("%1: ours %2, GDAL's %3; ")
+                            .arg(QLatin1String(names[i]))
+                            .arg(a[i], 0, 'g', 17)
+                            .arg(b[i], 0, 'g', 17);
+        }
+    }
+    return mismatch;
 }
 
 // A valid 24-bit BMP of the given size (black), small enough to write as

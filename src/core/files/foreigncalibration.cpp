@@ -105,15 +105,16 @@ ForeignCalibration fromOziMap(const QString& path)
                        .arg(file, read.detail);
         return c;
     case OziMapStatus::OtherDatum:
-        c.reason = QStringLiteral("Die OziExplorer-Datei „%1“ bezieht sich auf das Datum „%2“; übernommen werden "
-                                  "nur Kalibrierungen in WGS 84.")
+        c.reason = QStringLiteral("Die OziExplorer-Datei „%1“ bezieht sich auf das Datum „%2“; übernommen "
+                                  "werden nur Kalibrierungen in WGS 84.")
                        .arg(file, read.detail);
         return c;
     case OziMapStatus::OtherProjection:
         c.reason = read.detail.isEmpty()
                        ? QStringLiteral("Die OziExplorer-Datei „%1“ nennt keine Projektion.").arg(file)
-                       : QStringLiteral("Die OziExplorer-Datei „%1“ ist in der Projektion „%2“; übernommen werden nur "
-                                        "Kalibrierungen in geographischen Koordinaten (Latitude/Longitude).")
+                       : QStringLiteral("Die OziExplorer-Datei „%1“ ist in der Projektion „%2“; übernommen "
+                                        "werden nur Kalibrierungen in geographischen Koordinaten "
+                                        "(Latitude/Longitude).")
                              .arg(file, read.detail);
         return c;
     case OziMapStatus::BadPoint:
@@ -123,7 +124,8 @@ ForeignCalibration fromOziMap(const QString& path)
                        .arg(read.line);
         return c;
     case OziMapStatus::TooFewPoints:
-        c.reason = QStringLiteral("Die OziExplorer-Datei „%1“ enthält weniger als zwei Kalibrierpunkte.").arg(file);
+        c.reason =
+            QStringLiteral("Die OziExplorer-Datei „%1“ enthält weniger als zwei Kalibrierpunkte.").arg(file);
         return c;
     }
     const std::optional<OziCalibration> calibration = ozimapfile::calibrationOf(read.points);

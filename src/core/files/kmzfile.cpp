@@ -58,7 +58,8 @@ bool buildZip(const QList<Entry>& entries, const std::function<bool(const char*,
         return false;
     };
     for (const Entry& entry : entries) {
-        zip_source_t* source = zip_source_buffer(archive, entry.bytes->constData(), zip_uint64_t(entry.bytes->size()), 0);
+        zip_source_t* source =
+            zip_source_buffer(archive, entry.bytes->constData(), zip_uint64_t(entry.bytes->size()), 0);
         if (!source)
             return failed(zip_get_error(archive));
         const zip_int64_t index = zip_file_add(archive, entry.name, source, ZIP_FL_ENC_UTF_8);

@@ -106,7 +106,8 @@ CrsKind crsOfWkt(const QByteArray& text, const QByteArray& upper, QByteArrayView
     if (squeezed(upper).contains("CSCARTESIAN"))
         return CrsKind::Other;
     // The datum decides; WKT 2 may give an ensemble instead.
-    for (QByteArrayView datum : {QByteArrayView("DATUM"), QByteArrayView("GEODETICDATUM"), QByteArrayView("ENSEMBLE")}) {
+    for (QByteArrayView datum :
+         {QByteArrayView("DATUM"), QByteArrayView("GEODETICDATUM"), QByteArrayView("ENSEMBLE")}) {
         if (const std::optional<QByteArray> name = quotedAfter(upper, text, datum))
             return isWgs84Name(*name) ? CrsKind::Wgs84 : CrsKind::Other;
     }

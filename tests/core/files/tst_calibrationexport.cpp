@@ -35,13 +35,11 @@ bool writeImage(const QString& path, QString* error)
     if (QFileInfo(path).suffix().compare(u"bmp", Qt::CaseInsensitive) == 0)
         return writeBytes(path, bmpBytes(7, 6));
     const QString bmp = path + QStringLiteral(".quelle.bmp");
+    const QString format = QFileInfo(path).suffix().startsWith(u"jp", Qt::CaseInsensitive) ? QStringLiteral("JPEG")
+                                                                                           : QStringLiteral("PNG");
     const bool ok = writeBytes(bmp, bmpBytes(7, 6))
                     && runTool(QStringLiteral("gdal_translate"),
-                               {QStringLiteral("-q"), QStringLiteral("-of"),
-                                QFileInfo(path).suffix().startsWith(u"jp", Qt::CaseInsensitive) ? QStringLiteral("JPEG")
-                                                                                                 : QStringLiteral("PNG"),
-                                bmp, path},
-                               error);
+                               {QStringLiteral("-q"), QStringLiteral("-of"), format, bmp, path}, error);
     QFile::remove(bmp);
     QFile::remove(path + QStringLiteral(".aux.xml"));
     return ok;
@@ -108,11 +106,8 @@ void TestCalibrationExport::gdalPlacesTheMap()
         QVERIFY2(info && info->transform, qPrintable(error));
         QVERIFY2(info->epsg4326, info->text.constData());
         const double tolerance = dataset == mapPath ? 1e-12 : 1e-9;
-        const GeoTransform& g = *info->transform;
-        for (const auto& [a, b] : {std::pair{ours.L0, g.L0}, std::pair{ours.Lx, g.Lx}, std::pair{ours.Ly, g.Ly},
-                                   std::pair{ours.B0, g.B0}, std::pair{ours.Bx, g.Bx}, std::pair{ours.By, g.By}})
-            QVERIFY2(std::fabs(a - b) <= tolerance,
-                     qPrintable(QStringLiteral("%1: %2 against GDAL's %3").arg(dataset).arg(a, 0, 'g', 17).arg(b, 0, 'g', 17)));
+        const QString mismatch = transformMismatch(ours, *info->transform, tolerance);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(dataset + QStringLiteral(": ") + mismatch));
     }
 
     const QList<ImagePoint> pixels{{0, 0}, {112, 830}, {975, 245}, {6999.5, 5999.5}, {3500, 3000}};

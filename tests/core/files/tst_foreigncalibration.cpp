@@ -20,7 +20,8 @@ namespace {
 
 const QSize mapSize(7000, 6000);
 
-const QByteArray degrees = "3.0224583333333333e-05\n0\n0\n-1.9037037037037037e-05\n13.700015112291667\n51.099990481481481\n";
+const QByteArray degrees = "3.0224583333333333e-05\n0\n0\n-1.9037037037037037e-05\n"
+                           "13.700015112291667\n51.099990481481481\n";
 
 const QByteArray mapHeader = "OziExplorer Map Data File Version 2.2\r\nkarte\r\nkarte.bmp\r\n1 ,Map Code,\r\n"
                              "WGS 84,WGS 84,   0.0000,   0.0000,WGS 84\r\nReserved 1\r\nReserved 2\r\n"
@@ -90,11 +91,13 @@ void TestForeignCalibration::takesTheFirstUsable_data()
         << Files{{"karte.map", mapWith(threePoints).replace("WGS 84,WGS 84,", "Potsdam Rauenberg DHDN,WGS 84,")}}
         << S::Unusable << F::OziMap << "karte.map" << "Datum „Potsdam Rauenberg DHDN“";
     QTest::newRow("UTM projection") << Files{{"karte.map", fixtureBytes("ozimap_utm_grid.map")}} << S::Unusable
-                                    << F::OziMap << "karte.map" << "Projektion „(UTM) Universal Transverse Mercator“";
+                                    << F::OziMap << "karte.map"
+                                    << "Projektion „(UTM) Universal Transverse Mercator“";
     QTest::newRow("one point") << Files{{"karte.map", mapWith(threePoints.left(threePoints.indexOf("Point02")))}}
                                << S::Unusable << F::OziMap << "karte.map" << "weniger als zwei";
     QByteArray line = threePoints;
-    line.replace("  50, 53.4000,N,  14,  9.0000,E", "  51,  1.2000,N,  14, 16.8000,E").replace(" 7000, 6000", "14000,    0");
+    line.replace("  50, 53.4000,N,  14,  9.0000,E", "  51,  1.2000,N,  14, 16.8000,E")
+        .replace(" 7000, 6000", "14000,    0");
     QTest::newRow("three points on a line") << Files{{"karte.map", mapWith(line)}} << S::Unusable << F::OziMap
                                             << "karte.map" << "auf einer Linie";
     QByteArray onePlace = threePoints.left(threePoints.indexOf("Point03"));
@@ -193,13 +196,14 @@ void TestForeignCalibration::readOutAgreesWithGdal()
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString mapPath = dir.filePath(name == u"karte.map" ? QStringLiteral("muritz.bmp") : QStringLiteral("karte.bmp"));
+    const bool ozi = name == u"karte.map";
+    const QString mapPath = dir.filePath(ozi ? QStringLiteral("muritz.bmp") : QStringLiteral("karte.bmp"));
     QVERIFY(writeBytes(mapPath, bmpBytes(7, 6)));
     QVERIFY(writeBytes(dir.filePath(name), bytes));
     // The .map names its image muritz.bmp; it is found under that base name.
-    if (name == u"karte.map")
+    if (ozi)
         QVERIFY(QFile::rename(dir.filePath(name), dir.filePath("muritz.map")));
-    const QString gdalDataset = name == u"karte.map" ? dir.filePath("muritz.map") : mapPath;
+    const QString gdalDataset = ozi ? dir.filePath("muritz.map") : mapPath;
 
     const ForeignCalibration found = foreigncalibration::find(mapPath, mapSize);
     QCOMPARE(found.status, ForeignCalibrationStatus::Found);
@@ -220,8 +224,10 @@ void TestForeignCalibration::readOutAgreesWithGdal()
         const GeoPoint exact = found.transform.forward(pixels[i].x, pixels[i].y);
         const GeoPoint readOut = calibration::forward(record, float(pixels[i].x), float(pixels[i].y));
         const GeoPoint& g = gdal->at(i);
-        worstDouble = std::max({worstDouble, std::fabs(exact.longitude - g.longitude), std::fabs(exact.latitude - g.latitude)});
-        worstSingle = std::max({worstSingle, std::fabs(readOut.longitude - g.longitude), std::fabs(readOut.latitude - g.latitude)});
+        worstDouble = std::max(
+            {worstDouble, std::fabs(exact.longitude - g.longitude), std::fabs(exact.latitude - g.latitude)});
+        worstSingle = std::max(
+            {worstSingle, std::fabs(readOut.longitude - g.longitude), std::fabs(readOut.latitude - g.latitude)});
     }
     qInfo("largest difference to gdaltransform: %.2g degrees with double, %.2g with single-precision coefficients",
           worstDouble, worstSingle);

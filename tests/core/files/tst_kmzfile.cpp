@@ -52,8 +52,8 @@ QByteArray smallJpeg(const QTemporaryDir& dir, QString* error)
     const QString jpg = dir.filePath("quelle.jpg");
     if (!writeBytes(bmp, bmpBytes(16, 12)))
         return {};
-    if (!runTool(QStringLiteral("gdal_translate"), {QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("JPEG"), bmp, jpg},
-                 error))
+    const QStringList args{QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("JPEG"), bmp, jpg};
+    if (!runTool(QStringLiteral("gdal_translate"), args, error))
         return {};
     return fileBytes(jpg);
 }
@@ -149,10 +149,10 @@ void TestKmzFile::readByOgr()
     const QSize mapSize(7000, 6000);
     QVERIFY2(kmzfile::writeKmz(path, transform, mapSize, jpeg, &error), qPrintable(error));
 
-    const std::optional<QByteArray> out =
-        runTool(QStringLiteral("ogrinfo"), {QStringLiteral("--config"), QStringLiteral("OGR_SKIP"), QStringLiteral("KML"),
-                                            QStringLiteral("-ro"), QStringLiteral("-al"), path},
-                &error);
+    // Without the older KML driver, which has no ground overlays.
+    const QStringList args{QStringLiteral("--config"), QStringLiteral("OGR_SKIP"), QStringLiteral("KML"),
+                           QStringLiteral("-ro"), QStringLiteral("-al"), path};
+    const std::optional<QByteArray> out = runTool(QStringLiteral("ogrinfo"), args, &error);
     QVERIFY2(out, qPrintable(error));
     const QString text = QString::fromUtf8(*out);
     QVERIFY2(text.contains(QStringLiteral("using driver `LIBKML' successful")), out->constData());
@@ -174,7 +174,8 @@ void TestKmzFile::readByOgr()
     QVERIFY(text.contains(QStringLiteral("icon (String) = files/karte.jpg")));
 
     // The image inside is the JPEG GDAL made, whole.
-    const std::optional<GdalInfo> image = gdalInfo(QStringLiteral("/vsizip/") + path + QStringLiteral("/files/karte.jpg"), &error);
+    const std::optional<GdalInfo> image =
+        gdalInfo(QStringLiteral("/vsizip/") + path + QStringLiteral("/files/karte.jpg"), &error);
     QVERIFY2(image, qPrintable(error));
     QVERIFY(image->text.contains("Size is 16, 12"));
 }
@@ -183,8 +184,9 @@ void TestKmzFile::archiveLayout()
 {
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(5000, 'x') + QByteArray("\xFF\xD9", 2);
     QString error;
+    const GeoTransform t{14, 1e-5, 0, 51, 0, -1e-5};
     const std::optional<QByteArray> kmz =
-        kmzfile::kmzBytes(GeoTransform{14, 1e-5, 0, 51, 0, -1e-5}, QSize(7000, 6000), QStringLiteral("karte"), jpeg, &error);
+        kmzfile::kmzBytes(t, QSize(7000, 6000), QStringLiteral("karte"), jpeg, &error);
     QVERIFY2(kmz, qPrintable(error));
     const QList<ZipEntry> entries = zipEntries(*kmz);
     QCOMPARE(entries.size(), 2);

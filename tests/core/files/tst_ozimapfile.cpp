@@ -170,7 +170,8 @@ void TestOziMapFile::refusesUnusable_data()
                                << S::UnsupportedVersion << 1 << "3.0";
     QTest::newRow("other datum")
         << QByteArray(header + threePoints())
-               .replace("WGS 84,WGS 84,   0.0000,   0.0000,WGS 84", "Potsdam Rauenberg DHDN,WGS 84,   0.0000,   0.0000,WGS 84")
+               .replace("WGS 84,WGS 84,   0.0000,   0.0000,WGS 84",
+                        "Potsdam Rauenberg DHDN,WGS 84,   0.0000,   0.0000,WGS 84")
         << S::OtherDatum << 5 << "Potsdam Rauenberg DHDN";
     QTest::newRow("UTM grid") << fixtureBytes("ozimap_utm_grid.map") << S::OtherProjection << 9
                               << "(UTM) Universal Transverse Mercator";
@@ -382,11 +383,8 @@ void TestOziMapFile::writtenFileReadByGdal()
     const std::optional<GdalInfo> info = gdalInfo(dir.filePath("karte.map"), &error);
     QVERIFY2(info && info->transform, qPrintable(error));
     QVERIFY(info->epsg4326);
-    const GeoTransform& g = *info->transform;
-    for (const auto& [a, b] : {std::pair{transform.L0, g.L0}, std::pair{transform.Lx, g.Lx},
-                               std::pair{transform.Ly, g.Ly}, std::pair{transform.B0, g.B0},
-                               std::pair{transform.Bx, g.Bx}, std::pair{transform.By, g.By}})
-        QVERIFY2(std::fabs(a - b) <= 1e-9, qPrintable(QStringLiteral("%1 against GDAL's %2").arg(a, 0, 'g', 17).arg(b, 0, 'g', 17)));
+    const QString mismatch = transformMismatch(transform, *info->transform, 1e-9);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
     const OziMapReadResult read = ozimapfile::read(bytes);
     QCOMPARE(read.status, OziMapStatus::Read);

@@ -36,9 +36,8 @@ bool writeMapImage(const QString& path, QString* error)
     const QString format = suffix.startsWith(u"jp") ? QStringLiteral("JPEG")
                            : suffix == u"png"       ? QStringLiteral("PNG")
                                                     : QStringLiteral("GTiff");
-    const bool ok = runTool(QStringLiteral("gdal_translate"), {QStringLiteral("-q"), QStringLiteral("-of"), format, bmp, path},
-                            error)
-                        .has_value();
+    const QStringList args{QStringLiteral("-q"), QStringLiteral("-of"), format, bmp, path};
+    const bool ok = runTool(QStringLiteral("gdal_translate"), args, error).has_value();
     QFile::remove(bmp);
     QFile::remove(path + QStringLiteral(".aux.xml"));
     return ok;
@@ -260,11 +259,8 @@ void TestWorldFile::agreesWithGdal()
 
     const std::optional<GdalInfo> info = gdalInfo(mapPath, &error);
     QVERIFY2(info && info->transform, qPrintable(error));
-    const GeoTransform& theirs = *info->transform;
-    const double pairs[6][2] = {{ours.L0, theirs.L0}, {ours.Lx, theirs.Lx}, {ours.Ly, theirs.Ly},
-                                {ours.B0, theirs.B0}, {ours.Bx, theirs.Bx}, {ours.By, theirs.By}};
-    for (const auto& [a, b] : pairs)
-        QVERIFY2(std::fabs(a - b) <= 1e-12, qPrintable(QStringLiteral("%1 against GDAL's %2").arg(a, 0, 'g', 17).arg(b, 0, 'g', 17)));
+    const QString mismatch = transformMismatch(ours, *info->transform, 1e-12);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
     const QList<ImagePoint> pixels{{0, 0}, {7000, 6000}, {3500.5, 17.25}, {6999.5, 0.5}};
     const std::optional<QList<GeoPoint>> gdal = gdalTransform(mapPath, pixels, {}, &error);
@@ -284,7 +280,8 @@ void TestWorldFile::crsOfText_data()
     QTest::newRow("our .prj") << worldfile::prjBytes() << K::Wgs84;
     QTest::newRow("ESRI .prj") << fixtureBytes("prj_esri_wgs84.prj") << K::Wgs84;
     QTest::newRow("WKT 1, lines and indents")
-        << QByteArray("GEOGCS[\"WGS 84\",\n    DATUM[\"WGS_1984\",\n        SPHEROID[\"WGS 84\",6378137,298.257223563]],\n"
+        << QByteArray("GEOGCS[\"WGS 84\",\n    DATUM[\"WGS_1984\",\n"
+                      "        SPHEROID[\"WGS 84\",6378137,298.257223563]],\n"
                       "    PRIMEM[\"Greenwich\",0],\n    UNIT[\"degree\",0.0174532925199433]]\n")
         << K::Wgs84;
     QTest::newRow("WKT 2 with ensemble")
@@ -479,11 +476,8 @@ void TestWorldFile::writtenFilesReadByGdal()
     const std::optional<GdalInfo> info = gdalInfo(mapPath, &error);
     QVERIFY2(info && info->transform, qPrintable(error));
     QVERIFY2(info->epsg4326, info->text.constData());
-    const GeoTransform& g = *info->transform;
-    for (const auto& [a, b] : {std::pair{transform.L0, g.L0}, std::pair{transform.Lx, g.Lx},
-                               std::pair{transform.Ly, g.Ly}, std::pair{transform.B0, g.B0},
-                               std::pair{transform.Bx, g.Bx}, std::pair{transform.By, g.By}})
-        QVERIFY2(std::fabs(a - b) <= 1e-12, qPrintable(QStringLiteral("%1 against GDAL's %2").arg(a, 0, 'g', 17).arg(b, 0, 'g', 17)));
+    const QString mismatch = transformMismatch(transform, *info->transform, 1e-12);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
     // GDAL itself names the .prj's system EPSG:4326.
     const std::optional<QByteArray> srs =
