@@ -1,18 +1,16 @@
 #include "core/files/calibrationfile.h"
 
 #include "core/files/atomicfile.h"
+#include "core/files/besidemap.h"
+#include "core/files/decimalnumber.h"
 
 #include "core/calibration/calibrationmodel.h"
 #include "core/state/numberformat.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
 
 namespace karte::calibrationfile {
 
@@ -91,64 +89,6 @@ private:
     int _itemLine = 1;
 };
 
-// Sign, digits with an optional "." and fraction (digits before the point
-// may be missing), optional exponent "E"/"e" with sign and digits.
-bool isNumberSyntax(const QByteArray& item)
-{
-    qsizetype i = 0;
-    const qsizetype n = item.size();
-    auto digit = [&](qsizetype k) { return k < n && item[k] >= '0' && item[k] <= '9'; };
-    if (i < n && (item[i] == '+' || item[i] == '-'))
-        ++i;
-    bool mantissaDigit = false;
-    while (digit(i)) {
-        ++i;
-        mantissaDigit = true;
-    }
-    if (i < n && item[i] == '.') {
-        ++i;
-        while (digit(i)) {
-            ++i;
-            mantissaDigit = true;
-        }
-    }
-    if (!mantissaDigit)
-        return false;
-    if (i < n && (item[i] == 'E' || item[i] == 'e')) {
-        ++i;
-        if (i < n && (item[i] == '+' || item[i] == '-'))
-            ++i;
-        if (!digit(i))
-            return false;
-        while (digit(i))
-            ++i;
-    }
-    return i == n;
-}
-
-// The item converted straight to the field's type, so that a float field is
-// rounded once. Out of range or not finite gives nullopt.
-template<typename T>
-std::optional<T> numberOf(const QByteArray& item)
-{
-    if (!isNumberSyntax(item))
-        return std::nullopt;
-    const char* first = item.constData();
-    const char* last = first + item.size();
-    if (*first == '+')
-        ++first; // from_chars takes no plus sign
-    T value{};
-    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != last || !std::isfinite(value))
-        return std::nullopt;
-    // "-0" reads as 0, as the writer writes it: with Lx and Ly both zero the
-    // sign alone would turn the north deviation by 180 degrees, and a save
-    // and reload would turn it back.
-    if (value == 0)
-        value = 0;
-    return value;
-}
-
 // A value-list number: shortest text with up to `digits` significant
 // digits, "." as decimal point, "E" before an exponent.
 QString listNumber(double value, int digits)
@@ -173,28 +113,12 @@ QString displayNumber(float value, const QLocale& locale)
 
 QString calibrationPathFor(const QString& mapPath)
 {
-    if (QFileInfo(mapPath).fileName().size() < 3)
-        return {};
-    return mapPath.chopped(3) + QStringLiteral("cal");
+    return besidemap::calibrationPathFor(mapPath);
 }
 
 QString findCalibrationFile(const QString& mapPath)
 {
-    const QString path = calibrationPathFor(mapPath);
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(path);
-    if (info.isFile())
-        return path;
-    // A map copied from a case-insensitive file system may carry BLATT12.CAL.
-    const QDir folder = info.dir();
-    const QString wanted = info.fileName();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& name : names) {
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return folder.filePath(name);
-    }
-    return {};
+    return besidemap::findCalibrationFile(mapPath);
 }
 
 CalibrationReadResult readCalibration(const QByteArray& bytes)
@@ -226,7 +150,7 @@ CalibrationReadResult readCalibration(const QByteArray& bytes)
             fail(CalibrationReadStatus::TooFewValues, reader.line());
             return;
         }
-        const auto value = numberOf<std::remove_reference_t<decltype(field)>>(*item);
+        const auto value = decimalNumber<std::remove_reference_t<decltype(field)>>(*item);
         if (!value) {
             fail(CalibrationReadStatus::BadValue, reader.itemLine());
             return;

@@ -49,15 +49,9 @@ namespace calibrationfile {
 // The first item of every calibration file, compared exactly.
 inline constexpr char magicText[] = "Tervanis-Kalibrationsdatei";
 
-// The map path with its last three characters replaced by "cal"
-// (BLATT12.BMP -> BLATT12.cal, karte.jpeg -> karte.jcal, karte -> kacal).
-// Empty when the file name has fewer than three characters, so that the
-// calibration file never leaves the map's folder.
+// The calibration file's path and its look-up in either letter case; the
+// rule lives with the other names beside a map (besidemap.h).
 QString calibrationPathFor(const QString& mapPath);
-
-// The calibration file of a map: the rule's path when a file exists there,
-// else a file in the same folder whose name differs only in letter case,
-// else empty.
 QString findCalibrationFile(const QString& mapPath);
 
 // Reads the values from a calibration file's bytes. Nothing half-read is

@@ -1,0 +1,60 @@
+#include "core/files/calibrationexport.h"
+
+#include "core/files/atomicfile.h"
+#include "core/files/besidemap.h"
+#include "core/files/ozimapfile.h"
+#include "core/files/worldfile.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace karte::calibrationexport {
+
+bool canExport(const GeoTransform& t, const QSize& imageSize)
+{
+    if (!t.isInvertible() || imageSize.width() < 1 || imageSize.height() < 1)
+        return false;
+    const double w = imageSize.width(), h = imageSize.height();
+    for (const GeoPoint& g : {t.forward(0, 0), t.forward(w, 0), t.forward(w, h), t.forward(0, h)}) {
+        if (!(std::fabs(g.latitude) <= 90 && std::fabs(g.longitude) <= 360))
+            return false;
+    }
+    return true;
+}
+
+bool canExport(const CalibrationRecord& record, const QSize& imageSize)
+{
+    return record.isCalibrated() && canExport(GeoTransform::fromRecord(record), imageSize);
+}
+
+QList<ExportedFile> writeGisAndOziFiles(const QString& mapPath, const QSize& imageSize, const GeoTransform& t)
+{
+    if (!canExport(t, imageSize))
+        return {};
+    const QList<std::pair<QString, QByteArray>> files{
+        {besidemap::worldFilePathForWriting(mapPath), worldfile::worldFileBytes(t)},
+        {besidemap::pathForWriting(besidemap::prjPathFor(mapPath)), worldfile::prjBytes()},
+        {besidemap::pathForWriting(besidemap::auxXmlPathFor(mapPath)), worldfile::auxXmlBytes()},
+        {besidemap::pathForWriting(besidemap::oziMapPathFor(mapPath)),
+         ozimapfile::mapFileBytes(t, QFileInfo(mapPath).fileName(), imageSize.width(), imageSize.height())},
+    };
+    QList<ExportedFile> outcome;
+    for (const auto& [path, bytes] : files) {
+        ExportedFile file;
+        file.path = path;
+        file.written = atomicfile::writeAtomically(path, bytes, &file.error);
+        outcome << file;
+    }
+    return outcome;
+}
+
+QList<ExportedFile> writeGisAndOziFiles(const QString& mapPath, const QSize& imageSize,
+                                        const CalibrationRecord& record)
+{
+    if (!record.isCalibrated())
+        return {};
+    return writeGisAndOziFiles(mapPath, imageSize, GeoTransform::fromRecord(record));
+}
+
+} // namespace karte::calibrationexport
