@@ -63,7 +63,7 @@ inline std::optional<QList<GeoPoint>> gdalTransform(const QString& dataset, cons
             *error = QStringLiteral("gdaltransform wrote: ") + QString::fromLatin1(*out);
             return std::nullopt;
         }
-        points.append({fields[0].toDouble(&okX), fields[1].toDouble(&okY)});
+        points.append(GeoPoint::at(fields[0].toDouble(&okX), fields[1].toDouble(&okY)));
         if (!okX || !okY) {
             *error = QStringLiteral("gdaltransform wrote: ") + QString::fromLatin1(*out);
             return std::nullopt;

@@ -6,7 +6,7 @@ namespace karte {
 
 GeoPoint GeoTransform::forward(double x, double y) const
 {
-    return {L0 + Lx * x + Ly * y, B0 + Bx * x + By * y};
+    return GeoPoint::at(L0 + Lx * x + Ly * y, B0 + Bx * x + By * y);
 }
 
 double GeoTransform::determinant() const

@@ -1,5 +1,6 @@
 #include "core/files/calibrationexport.h"
 
+#include "core/calibration/calibrationmodel.h"
 #include "core/files/atomicfile.h"
 #include "core/files/besidemap.h"
 #include "core/files/ozimapfile.h"
@@ -25,7 +26,7 @@ bool canExport(const GeoTransform& t, const QSize& imageSize)
 
 bool canExport(const CalibrationRecord& record, const QSize& imageSize)
 {
-    return record.isCalibrated() && canExport(GeoTransform::fromRecord(record), imageSize);
+    return calibration::isCalibrated(record) && canExport(GeoTransform::fromRecord(record), imageSize);
 }
 
 QList<ExportedFile> writeGisAndOziFiles(const QString& mapPath, const QSize& imageSize, const GeoTransform& t)
@@ -52,7 +53,7 @@ QList<ExportedFile> writeGisAndOziFiles(const QString& mapPath, const QSize& ima
 QList<ExportedFile> writeGisAndOziFiles(const QString& mapPath, const QSize& imageSize,
                                         const CalibrationRecord& record)
 {
-    if (!record.isCalibrated())
+    if (!calibration::isCalibrated(record))
         return {};
     return writeGisAndOziFiles(mapPath, imageSize, GeoTransform::fromRecord(record));
 }

@@ -141,7 +141,7 @@ PointOutcome pointOf(QByteArrayView line, ControlPoint& point)
         const std::optional<double> longitude = angleOf(f[9], f[10], f[11], 'E', 'W', 360);
         if (!latitude || !longitude)
             return PointOutcome::Bad;
-        point.degrees = {*longitude, *latitude};
+        point.degrees = GeoPoint::at(*longitude, *latitude);
         return PointOutcome::Usable;
     }
     if (degreeFieldsGiven != 0)
@@ -156,7 +156,7 @@ PointOutcome pointOf(QByteArrayView line, ControlPoint& point)
     const std::optional<double> latitude = decimalNumber<double>(f[15]);
     if (!longitude || !latitude || !(std::fabs(*longitude) <= 360) || !(std::fabs(*latitude) <= 90))
         return PointOutcome::Bad;
-    point.degrees = {*longitude, *latitude};
+    point.degrees = GeoPoint::at(*longitude, *latitude);
     return PointOutcome::Usable;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 ControlPoint point(double x, double y, double longitude, double latitude)
 {
-    return {{x, y}, {longitude, latitude}};
+    return {{x, y}, GeoPoint::at(longitude, latitude)};
 }
 
 // Points of an exact rotated map of 7000×6000 pixels near 14° E, 51° N, each

@@ -160,7 +160,7 @@ void TestForeignCalibration::worldFileValues()
     // Applied, it gives the north deviation and scale of those coefficients.
     CalibrationRecord record;
     calibrationfile::applyCalibration(record, v);
-    QVERIFY(record.isCalibrated());
+    QVERIFY(calibration::isCalibrated(record));
     QVERIFY(std::fabs(calibration::northDeviationDegrees(record, singlePi()) - 7.952f) < 1e-3f);
 }
 

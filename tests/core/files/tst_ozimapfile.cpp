@@ -63,7 +63,7 @@ QByteArray withPoint(const char* latitude, const char* longitude)
 
 ControlPoint point(double x, double y, double longitude, double latitude)
 {
-    return {{x, y}, {longitude, latitude}};
+    return {{x, y}, GeoPoint::at(longitude, latitude)};
 }
 
 // gdaltransform -order 1 on a .map beside its image, at the given pixels.
