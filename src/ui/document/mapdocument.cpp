@@ -2,6 +2,9 @@
 
 #include "core/files/calibrationfile.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 namespace karte {
 
 void MapDocument::set(QImage image, const QString& path, const QByteArray& format)
@@ -11,6 +14,21 @@ void MapDocument::set(QImage image, const QString& path, const QByteArray& forma
     _image = std::move(image);
     _path = path;
     _format = format.toLower();
+    const QFileInfo file(path);
+    _fileSize = file.exists() ? file.size() : -1;
+    _fileTime = file.exists() ? file.lastModified().toMSecsSinceEpoch() : 0;
+}
+
+bool MapDocument::fileUnchanged() const
+{
+    const QFileInfo file(_path);
+    return _fileSize >= 0 && file.isFile() && file.size() == _fileSize
+           && file.lastModified().toMSecsSinceEpoch() == _fileTime;
+}
+
+bool MapDocument::imageNeedsWriting() const
+{
+    return (_format.isEmpty() || _format == "bmp") && !fileUnchanged();
 }
 
 QString MapDocument::calibrationPathForSaving() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -22,8 +23,17 @@ public:
     const QByteArray& format() const { return _format; }
 
     // Takes the image (converted to RGB32 where it is not) as the map of
-    // `path`, read from a file in `format`.
+    // `path`, read from a file in `format`; notes the file's size and time
+    // so that a save can tell whether it still holds what was loaded.
     void set(QImage image, const QString& path, const QByteArray& format = {});
+
+    // Whether the file at the map's path is, by size and modification
+    // time, still the one the image was read from.
+    bool fileUnchanged() const;
+    // Whether a save writes the image back: only a BMP, and only when its
+    // file is gone or was replaced meanwhile. The program never changes
+    // the image, and other formats are never encoded anew.
+    bool imageNeedsWriting() const;
 
     // The calibration file to write beside the map: the one found there, in
     // whatever letter case, else the name the rule gives; empty where the
@@ -34,6 +44,8 @@ private:
     QString _path;
     QImage _image;
     QByteArray _format;
+    qint64 _fileSize = -1;
+    qint64 _fileTime = 0; // milliseconds since the epoch
 };
 
 } // namespace karte

@@ -127,6 +127,7 @@ private:
     // The file commands' handlers; each returns what the user is to be told.
     bool loadMap(const QString& path, QString& message);
     QString saveMap();
+    QString exportCalibration();
     QString loadSummitList(const QString& path);
     QString saveSummitList(const QString& path);
     QString loadTrackFile(const QString& path);

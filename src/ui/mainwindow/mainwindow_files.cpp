@@ -17,7 +17,7 @@ std::vector<FileCommand> MainWindow::fileCommands()
 {
     using Kind = FileCommandKind;
     return {
-        {"Laden", QStringLiteral("Karte Laden"), QStringLiteral("Karten|*.bmp;"), Kind::Open, "CommonDialog1",
+        {"Laden", QStringLiteral("Karte Laden"), QStringLiteral("Karten|*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff"), Kind::Open, "CommonDialog1",
          Discards::Calibration, [this](const QString& path) {
              QString message;
              loadMap(path, message);
@@ -25,6 +25,8 @@ std::vector<FileCommand> MainWindow::fileCommands()
          }},
         {"abspeichern", QStringLiteral("Karte Abspeichern"), {}, Kind::NoDialog, "",
          Discards::Nothing, [this](const QString&) { return saveMap(); }},
+        {"exportieren", QStringLiteral("Kalibrierung exportieren"), {}, Kind::NoDialog, "", Discards::Nothing,
+         [this](const QString&) { return exportCalibration(); }},
         {"gladen", QStringLiteral("Gipfelliste laden"), QStringLiteral("Gipfelliste|*.kf3;*.txt"), Kind::Open,
          "CommonDialog2", Discards::SummitList, [this](const QString& path) { return loadSummitList(path); }},
         {"gspeichern", QStringLiteral("Gipfelliste speichern"), QStringLiteral("Gipfelliste|*.txt"), Kind::Save,

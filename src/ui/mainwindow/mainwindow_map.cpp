@@ -1,11 +1,20 @@
 #include "ui/mainwindow/mainwindow.h"
 
+#include "core/calibration/calibrationmodel.h"
+#include "core/calibration/geotransform.h"
+#include "core/files/besidemap.h"
+#include "core/files/calibrationexport.h"
 #include "core/files/calibrationfile.h"
+#include "core/files/foreigncalibration.h"
+#include "core/files/kmzfile.h"
 #include "ui/platform/bitmapfile.h"
 #include "ui/platform/usermessage.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QStringList>
 
@@ -55,6 +64,20 @@ bool MainWindow::loadMap(const QString& path, QString& message)
                                  "die Karte wird unkalibriert angezeigt.")
                       .arg(shown(calibrationfile::findCalibrationFile(path)))
                       .arg(read.line);
+    } else if (read.status != CalibrationReadStatus::Read) {
+        // No calibration file of ours: one that another program left beside
+        // the map (a world file, an OziExplorer .map).
+        const ForeignCalibration foreign = foreigncalibration::find(path, _document.size());
+        if (foreign.status == ForeignCalibrationStatus::Found && foreign.values)
+            calibrationfile::applyCalibration(_state.calibration, *foreign.values);
+        else if (foreign.status == ForeignCalibrationStatus::Unusable)
+            message = foreign.reason + QStringLiteral(" Die Karte wird unkalibriert angezeigt.");
+    }
+    // A map without a usable calibration shows none: scale and north
+    // deviation of the previous map would be a summary that is not in force.
+    if (!calibration::isCalibrated(_state.calibration)) {
+        _state.calibration.maß = 0;
+        _state.calibration.alpha = 0;
     }
     kartemalen();
     return true;
@@ -70,7 +93,9 @@ QString MainWindow::saveMap()
     const QString& path = _document.path();
 
     QStringList failures;
-    if (!bitmapfile::saveBitmap(_document.image(), path, nullptr))
+    // The program never changes the image: a file that still holds what was
+    // loaded stays byte for byte as it is.
+    if (_document.imageNeedsWriting() && !bitmapfile::saveBitmap(_document.image(), path, nullptr))
         failures << QStringLiteral("Die Karte konnte nicht in „%1“ gespeichert werden.").arg(shown(path));
 
     const QString calPath = _document.calibrationPathForSaving();
@@ -82,7 +107,58 @@ QString MainWindow::saveMap()
                          : QStringLiteral("Die Kalibrationsdatei „%1“ konnte nicht gespeichert werden.")
                                .arg(shown(calPath)));
     }
+    if (failures.isEmpty() && _document.imageNeedsWriting())
+        _document.set(_document.image(), path, "bmp"); // the file now holds the image again
     return failures.join(u'\n');
+}
+
+// "Kalibrierung exportieren": the calibration for GIS programs (world file,
+// .prj, .aux.xml), for readers of OziExplorer files (.map) and for Google
+// Earth (.kmz), each beside the map, each written atomically.
+QString MainWindow::exportCalibration()
+{
+    if (!_document.isLoaded())
+        return QStringLiteral("Es ist keine Karte geladen; es wurde nichts exportiert.");
+    const QString& path = _document.path();
+    const QSize size = _document.size();
+    if (!calibrationexport::canExport(_state.calibration, size))
+        return QStringLiteral("Die Karte ist nicht kalibriert; es wurde nichts exportiert.");
+    QList<ExportedFile> files = calibrationexport::writeGisAndOziFiles(path, size, _state.calibration);
+
+    ExportedFile kmz;
+    kmz.path = besidemap::pathForWriting(besidemap::kmzPathFor(path));
+    QByteArray jpeg;
+    {
+        const QSize target = kmzfile::imageSizeFor(size);
+        const QImage scaled = target == size ? _document.image()
+                                             : _document.image().scaled(target, Qt::IgnoreAspectRatio,
+                                                                        Qt::SmoothTransformation);
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(85);
+        if (!writer.write(scaled))
+            kmz.error = writer.errorString();
+    }
+    if (kmz.error.isEmpty())
+        kmz.written = kmzfile::writeKmz(kmz.path, GeoTransform::fromRecord(_state.calibration), size, jpeg,
+                                        &kmz.error);
+    files << kmz;
+
+    QStringList written;
+    QStringList failed;
+    for (const ExportedFile& file : files) {
+        if (file.written)
+            written << QFileInfo(file.path).fileName();
+        else
+            failed << QStringLiteral("„%1“ konnte nicht geschrieben werden.").arg(shown(file.path));
+    }
+    QString message;
+    if (!written.isEmpty())
+        message = QStringLiteral("Kalibrierung exportiert: %1.").arg(written.join(QStringLiteral(", ")));
+    if (!failed.isEmpty())
+        message += (message.isEmpty() ? QString() : QStringLiteral("\n")) + failed.join(u'\n');
+    return message;
 }
 
 } // namespace karte

@@ -152,8 +152,8 @@ void TestMainWindow::menus()
         QVERIFY(a->shortcut().isEmpty());
         QVERIFY(!a->isCheckable());
     }
-    QCOMPARE(captions, QStringList({"Karte Laden", "Karte Abspeichern", "Gipfelliste laden", "Gipfelliste speichern",
-                                    "Track/GPS-Datei laden", "Ende"}));
+    QCOMPARE(captions, QStringList({"Karte Laden", "Karte Abspeichern", "Kalibrierung exportieren",
+                                    "Gipfelliste laden", "Gipfelliste speichern", "Track/GPS-Datei laden", "Ende"}));
     const QList<QAction*> edit = top[1]->menu()->actions();
     QCOMPARE(edit.size(), 2);
     QCOMPARE(edit[0], _window->gmalenAction());

@@ -67,7 +67,7 @@ private slots:
 
     void loadWithCalibrationFile();
     void calibrateSaveAndLoadKeepsNorthDeviation();
-    void loadWithoutCalibrationKeepsScale();
+    void loadWithoutCalibrationResetsScale();
     void loadThatChangesNothing_data();
     void loadThatChangesNothing();
     void unusableCalibrationFile_data();
@@ -176,12 +176,13 @@ void TestMapCommands::calibrateSaveAndLoadKeepsNorthDeviation()
     QCOMPARE(_window->mapImage(), positionImage(1000, 900));
 }
 
-void TestMapCommands::loadWithoutCalibrationKeepsScale()
+// A map without a calibration shows none: the scale and north deviation of
+// the map before would be a summary that is not in force.
+void TestMapCommands::loadWithoutCalibrationResetsScale()
 {
     laden(exampleMap);
-    const float maß = _state->calibration.maß;
-    const float alpha = _state->calibration.alpha;
-    QVERIFY(maß > 0);
+    QVERIFY(_state->calibration.maß > 0);
+    QVERIFY(_state->calibration.alpha != 0);
 
     const QString path = writeMap(QStringLiteral("ohne.bmp"), 200, 150);
     laden(path);
@@ -190,9 +191,9 @@ void TestMapCommands::loadWithoutCalibrationKeepsScale()
     QCOMPARE(label("lblkdatei")->text(), path);
     QCOMPARE(_window->mapImage().size(), QSize(200, 150));
     verifyIdentity(_state->calibration);
-    QCOMPARE(_state->calibration.maß, maß);
-    QCOMPARE(_state->calibration.alpha, alpha);
-    QCOMPARE(label("lblkalib")->text(), exampleSummary);
+    QCOMPARE(_state->calibration.maß, 0.0f);
+    QCOMPARE(_state->calibration.alpha, 0.0f);
+    QCOMPARE(label("lblkalib")->text(), QStringLiteral("Nordabweichung 0° Maßstab:  0Meter/Pixel"));
 }
 
 // Failed loads after a calibrated, zoomed map: the map, its path, the zoom
@@ -273,7 +274,6 @@ void TestMapCommands::unusableCalibrationFile()
     QFETCH(QByteArray, cal);
 
     laden(exampleMap);
-    const float maß = _state->calibration.maß;
     const QString path = writeMap(QStringLiteral("karte.bmp"), 300, 200);
     QVERIFY(writeBytes(tempPath(QStringLiteral("karte.cal")), cal));
 
@@ -283,9 +283,9 @@ void TestMapCommands::unusableCalibrationFile()
     QVERIFY2(_messages.first().contains(QStringLiteral("karte.cal")), qPrintable(_messages.first()));
     QCOMPARE(label("lblkdatei")->text(), path);
     QCOMPARE(_window->mapImage().size(), QSize(300, 200));
-    // Nothing half-read: shown uncalibrated.
+    // Nothing half-read: shown uncalibrated, without a scale.
     verifyIdentity(_state->calibration);
-    QCOMPARE(_state->calibration.maß, maß);
+    QCOMPARE(_state->calibration.maß, 0.0f);
     QCOMPARE(fileBytes(tempPath(QStringLiteral("karte.cal"))), cal);
 }
 
@@ -368,8 +368,10 @@ void TestMapCommands::uncalibratedRoundTrip()
     verifyIdentity(_state->calibration);
     QCOMPARE(_state->calibration.alpha, 0.0f);
     QVERIFY(!std::signbit(_state->calibration.alpha));
-    QCOMPARE(_state->calibration.maß, 1.0f);
-    QCOMPARE(label("lblkalib")->text(), QStringLiteral("Nordabweichung 0° Maßstab:  111111.1Meter/Pixel"));
+    // An uncalibrated file gives no scale either (its identity
+    // coefficients would claim 111111.1 metres a pixel).
+    QCOMPARE(_state->calibration.maß, 0.0f);
+    QCOMPARE(label("lblkalib")->text(), QStringLiteral("Nordabweichung 0° Maßstab:  0Meter/Pixel"));
 }
 
 // A map copied from a case-insensitive file system: BLATT12.CAL is read,

@@ -155,8 +155,7 @@ void TestBadInput::unusualCalibrationFiles()
     QVERIFY(writeBytes(tempPath(QStringLiteral("erste.cal")), calFile(calBody)));
     laden(first);
     QVERIFY(_messages.isEmpty());
-    const float maß = _state->calibration.maß;
-    QVERIFY(maß > 0);
+    QVERIFY(_state->calibration.maß > 0);
 
     const QString path = tempPath(QStringLiteral("karte.bmp"));
     QVERIFY(writeBytes(path, bmp24(positionImage(60, 50))));
@@ -182,13 +181,13 @@ void TestBadInput::unusualCalibrationFiles()
     case CalOutcome::Ignored:
         QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
         verifyIdentity(_state->calibration);
-        QCOMPARE(_state->calibration.maß, maß);
+        QCOMPARE(_state->calibration.maß, 0.0f);
         break;
     case CalOutcome::Refused:
         QCOMPARE(_messages.size(), 1);
         QVERIFY2(_messages.first().contains(QStringLiteral("karte.cal")), qPrintable(_messages.first()));
         verifyIdentity(_state->calibration);
-        QCOMPARE(_state->calibration.maß, maß);
+        QCOMPARE(_state->calibration.maß, 0.0f);
         break;
     }
 }
