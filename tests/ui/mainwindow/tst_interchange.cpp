@@ -33,6 +33,8 @@ private slots:
     void saveLeavesTheMapFileAlone_data();
     void saveLeavesTheMapFileAlone();
     void exportRefusedWithoutCalibration();
+    void examplesOpenCalibrated_data();
+    void examplesOpenCalibrated();
 
 private:
     QString writeImage(const QString& name, const char* format, int width = 300, int height = 200);
@@ -214,6 +216,35 @@ void TestInterchange::exportRefusedWithoutCalibration()
     QCOMPARE(_messages, QStringList{QStringLiteral("Die Karte ist nicht kalibriert; es wurde nichts exportiert.")});
     QVERIFY(!QFile::exists(tempPath(QStringLiteral("roh.wld"))));
     QVERIFY(!QFile::exists(tempPath(QStringLiteral("roh.kmz"))));
+}
+
+// The examples in other programs' formats show the example sheet where
+// its own calibration file puts it.
+void TestInterchange::examplesOpenCalibrated_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("offset"); // of the image within the sheet
+    QTest::newRow("JPEG with world file") << QStringLiteral("beispielscan.jpg") << QPoint(0, 0);
+    QTest::newRow("PNG with OziExplorer file") << QStringLiteral("beispielausschnitt.png") << QPoint(1100, 800);
+    QTest::newRow("TIFF with world file") << QStringLiteral("beispielausschnitt_sued.tif") << QPoint(300, 300);
+}
+
+void TestInterchange::examplesOpenCalibrated()
+{
+    QFETCH(QString, name);
+    QFETCH(QPoint, offset);
+    laden(QStringLiteral(KARTE_EXAMPLES "/beispielkarte.bmp"));
+    const CalibrationRecord sheet = _state->calibration;
+    laden(QStringLiteral(KARTE_EXAMPLES "/") + name);
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
+    QVERIFY(calibration::isCalibrated(_state->calibration));
+    for (const QPoint p : {QPoint(0, 0), QPoint(400, 300), QPoint(799, 599)}) {
+        const GeoPoint here = calibration::forward(_state->calibration, p.x(), p.y());
+        const GeoPoint there = calibration::forward(sheet, p.x() + offset.x(), p.y() + offset.y());
+        // The OziExplorer file holds minutes to 4 decimals: within 1E-6°.
+        QVERIFY(std::fabs(here.longitude - there.longitude) < 2e-6);
+        QVERIFY(std::fabs(here.latitude - there.latitude) < 2e-6);
+    }
 }
 
 QTEST_MAIN(TestInterchange)
