@@ -1,5 +1,6 @@
 #include "ui/mainwindow/mainwindow.h"
 
+#include "core/files/savewithbackup.h"
 #include "core/files/summitlist.h"
 #include "ui/platform/usermessage.h"
 
@@ -24,14 +25,11 @@ void MainWindow::setLoadEventIntervalForTests(int ms)
 // "Gipfelliste laden": reads a summit list into the table and redraws.
 QString MainWindow::loadSummitList(const QString& path)
 {
+    const QString previousLabel = _lblgdatei->text();
     _lblgdatei->setText(path);
 
     // The window may be closed and even destroyed while events are handled.
     QPointer<MainWindow> self(this);
-    // The table is overwritten from here on: what it held is gone, and what
-    // could be taken back with it.
-    _summitsUnsaved = false;
-    _state.history.forget(EditHistory::Kind::Assignment);
     _summitListLoading = true;
     setInputDuringLoadEnabled(false);
     // Handling the pending events polls the window system each time; after
@@ -41,25 +39,33 @@ QString MainWindow::loadSummitList(const QString& path)
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     const qint64 interval = _loadEventIntervalMs;
-    const bool read = readSummitList(
-        path, _state.summits,
-        [&self, &sinceEvents, interval] {
-            if (self && (interval <= 0 || sinceEvents.hasExpired(interval))) {
-                QCoreApplication::processEvents();
-                sinceEvents.restart();
-            }
-        },
-        nullptr);
+    const SummitListRead read = readSummitListFile(path, _state.summits, [&self, &sinceEvents, interval] {
+        if (self && (interval <= 0 || sinceEvents.hasExpired(interval))) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+    });
     if (!self)
         return {};
     _summitListLoading = false;
+    if (read.blockFound) {
+        // The table was overwritten: what it held is gone, and what could be
+        // taken back with it.
+        _summitsUnsaved = false;
+        _state.history.forget(EditHistory::Kind::Assignment);
+    }
     setInputDuringLoadEnabled(true);
 
     QString message;
-    if (!read) {
+    if (!read.opened) {
         message = QStringLiteral("Die Gipfelliste „%1“ konnte nicht gelesen werden.")
                       .arg(QDir::toNativeSeparators(path));
+    } else if (!read.blockFound) {
+        // No summit list: nothing changed, the label included.
+        _lblgdatei->setText(previousLabel);
+        message = summitListReadMessages(read, QDir::toNativeSeparators(path)).join(u'\n');
     } else {
+        message = summitListReadMessages(read, QDir::toNativeSeparators(path)).join(u'\n');
         emit _state.changes.summitListLoaded();
         kartemalen();
     }
@@ -77,12 +83,17 @@ QString MainWindow::loadSummitList(const QString& path)
 // replaced only once the new one is complete.
 QString MainWindow::saveSummitList(const QString& path)
 {
-    if (!writeSummitList(_state.summits, path, nullptr)) {
+    // Lines of the file replaced that the save would not carry over (a
+    // comment, a second block) are kept in a backup first.
+    const SaveWithBackup save = writeSummitListKeepingBackup(_state.summits, path);
+    if (save.backupFailed)
+        return backupFailedMessage(QDir::toNativeSeparators(path));
+    if (!save.written) {
         return QStringLiteral("Die Gipfelliste konnte nicht in „%1“ gespeichert werden.")
             .arg(QDir::toNativeSeparators(path));
     }
     _summitsUnsaved = false;
-    return {};
+    return save.backupPath.isEmpty() ? QString() : backupMessage(save);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -62,17 +62,17 @@ bool MainWindow::mayDiscard(Discards discards)
         if (path.isEmpty())
             return false;
         const QString message = saveSummitList(path);
-        if (!message.isEmpty()) {
+        if (!message.isEmpty())
             showUserMessage(this, message);
+        if (_summitsUnsaved) // the save failed
             return false;
-        }
     }
     if (calibration) {
         const QString message = saveMap();
-        if (!message.isEmpty()) {
+        if (!message.isEmpty())
             showUserMessage(this, message);
+        if (_calibrationUnsaved) // the calibration file was not written
             return false;
-        }
     }
     return true;
 }

@@ -391,14 +391,18 @@ void TestBadInput::summitListsThroughTheMenu()
     _window->findChild<QAction*>(QStringLiteral("gladen"))->trigger();
     timer.stop();
 
-    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
     QVERIFY(!_window->summitListLoading());
-    QCOMPARE(label("lblgdatei")->text(), path);
     const SummitTable& t = _state->summits;
     if (kind == QLatin1String("garbage")) {
-        QVERIFY(t.count >= 0 && t.count <= SummitTable::capacity);
+        // No "$GIPFEL:" in these bytes: no summit list, and nothing changes.
+        QCOMPARE(_messages.size(), 1);
+        QVERIFY2(_messages[0].contains(QStringLiteral("keine Gipfelliste")), qPrintable(_messages[0]));
+        QVERIFY(label("lblgdatei")->text() != path);
+        QCOMPARE(t.count, int16_t(3));
         return;
     }
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
+    QCOMPARE(label("lblgdatei")->text(), path);
     if (kind == QLatin1String("100 MB"))
         QVERIFY(ticks > 0); // the others are read before the first round of events
     const int16_t expected = kind == QLatin1String("1 MB line") ? 2 : 1;
