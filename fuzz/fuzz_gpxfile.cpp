@@ -1,8 +1,11 @@
 // The GPX reader as "GPX-Datei laden" uses it, on bytes through a QBuffer;
-// what it reads is then saved as a summit list's GPX and read back.
+// what it reads is then saved as a summit list's GPX and read back. Inputs
+// of a few kilobytes never fill the track table, so the track read is
+// thinned again to half its size to put the thinning to the fuzzed points.
 #include "fuzzsupport.h"
 
 #include "core/files/gpxfile.h"
+#include "core/files/trackthinning.h"
 #include "core/state/tables.h"
 
 #include <QBuffer>
@@ -89,6 +92,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (waypoints.count < WaypointTable::capacity && result.waypointsLeftOut > 0)
         fuzz::fail("waypoints left out of a table with room");
+
+    if (track.count > 0) {
+        std::vector<TrackRun> runs(1);
+        for (int i = 1; i <= track.count; ++i) {
+            const TrackPoint& p = track.entries[size_t(i)];
+            if (p.latitude == 0 && p.longitude == 0)
+                runs.emplace_back();
+            else
+                runs.back().push_back(p);
+        }
+        const std::vector<TrackRun> original = runs;
+        const int capacity = track.count / 2;
+        const TrackThinning thinning = thinTrack(runs, capacity);
+        if (trackEntries(runs) > capacity)
+            fuzz::fail("a thinned track does not fit");
+        int64_t pointsBefore = 0;
+        int64_t pointsAfter = 0;
+        for (const TrackRun& run : original)
+            pointsBefore += int64_t(run.size());
+        for (size_t r = 0; r < runs.size(); ++r) {
+            pointsAfter += int64_t(runs[r].size());
+            if (runs[r].front().latitude != original[r].front().latitude
+                || runs[r].back().longitude != original[r].back().longitude)
+                fuzz::fail("thinning moved the end of a run");
+        }
+        if (pointsBefore - pointsAfter != thinning.mergedPoints + thinning.droppedRunPoints
+            || int64_t(runs.size()) + thinning.droppedRuns != int64_t(original.size()))
+            fuzz::fail("thinning miscounted");
+        if (!(thinning.tolerance >= 0))
+            fuzz::fail("a thinning tolerance that is not a distance");
+    }
 
     // The waypoints as summits, saved as GPX and read back: the same places and names.
     SummitTable summits;

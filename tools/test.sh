@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing cmake make g++ qt6-base-dev libbenchmark-dev clang libclang-rt-14-dev
+install_missing cmake make g++ qt6-base-dev libbenchmark-dev clang libclang-rt-14-dev gpsbabel
 jobs="$(nproc)"
 
 cmake -S . -B build -DKARTE_WERROR=ON

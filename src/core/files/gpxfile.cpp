@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -17,14 +18,39 @@ namespace karte {
 
 namespace {
 
+// A number from an attribute value, blanks around it allowed. QStringView's
+// own toDouble goes through the locale machinery and took a third of the
+// reading time; from_chars on the ASCII copy reads the same numbers.
+bool numberOf(QStringView text, double& value)
+{
+    text = text.trimmed();
+    if (text.startsWith(u'+'))
+        text = text.sliced(1); // from_chars takes no "+"
+    char ascii[64];
+    if (text.size() > qsizetype(sizeof ascii)) { // more digits than GPS devices write
+        bool ok = false;
+        value = text.toDouble(&ok);
+        return ok;
+    }
+    if (text.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80 || (i == 0 && c == '+'))
+            return false;
+        ascii[i] = char(c);
+    }
+    const char* end = ascii + text.size();
+    const std::from_chars_result read = std::from_chars(ascii, end, value);
+    return read.ec == std::errc() && read.ptr == end;
+}
+
 // Latitude and longitude in degrees when both are numbers on the earth.
 bool positionOf(const QXmlStreamAttributes& attributes, double& latitude, double& longitude)
 {
-    bool latitudeOk = false;
-    bool longitudeOk = false;
-    latitude = attributes.value(QLatin1StringView("lat")).trimmed().toDouble(&latitudeOk);
-    longitude = attributes.value(QLatin1StringView("lon")).trimmed().toDouble(&longitudeOk);
-    return latitudeOk && longitudeOk && std::abs(latitude) <= 90 && std::abs(longitude) <= 180;
+    return numberOf(attributes.value(QLatin1StringView("lat")), latitude)
+        && numberOf(attributes.value(QLatin1StringView("lon")), longitude) && std::abs(latitude) <= 90
+        && std::abs(longitude) <= 180;
 }
 
 // Walks the gpx element. Element names are local names (the reader runs

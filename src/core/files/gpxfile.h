@@ -41,7 +41,10 @@ enum class GpxRefusal {
 struct GpxReadResult {
     GpxReadStatus status = GpxReadStatus::CannotOpen;
     GpxRefusal refusal = GpxRefusal::None;
-    int64_t line = 0; // 1-based line of the fault; 0 when read
+    // 1-based line of the fault; 0 when read. For bytes that are not in the
+    // file's encoding, the line where the parser's block of input (8 KiB)
+    // holding them begins.
+    int64_t line = 0;
 
     // Entries 1 .. count: every trkseg and every rte in file order is a run
     // of points, with a segment break (latitude 0, longitude 0) between

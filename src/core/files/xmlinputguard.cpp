@@ -115,20 +115,8 @@ qint64 XmlInputGuard::readData(char* data, qint64 maxSize)
 qint64 XmlInputGuard::scan(const char* data, qint64 size)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    if (_unitSize == 1) {
-        for (qint64 i = 0; i < size; ++i) {
-            if (_state == State::Text) {
-                // Most of a file is text or tags; skip text in one go.
-                const void* lt = std::memchr(bytes + i, '<', size_t(size - i));
-                if (!lt)
-                    return size;
-                i = static_cast<const unsigned char*>(lt) - bytes;
-            }
-            if (!step(bytes[i]))
-                return i + 1;
-        }
-        return size;
-    }
+    if (_unitSize == 1)
+        return scanBytes(bytes, size);
     for (qint64 i = 0; i < size; ++i) {
         const uint32_t b = bytes[i];
         _partial = _bigEndian ? (_partial << 8) | b : _partial | (b << (8 * _partialBytes));
@@ -139,6 +127,48 @@ qint64 XmlInputGuard::scan(const char* data, qint64 size)
         _partialBytes = 0;
         if (!step(unit))
             return i + 1;
+    }
+    return size;
+}
+
+// The same as step() on every byte, with the states that hold most of a
+// file (text, tags, attribute values) in tight loops.
+qint64 XmlInputGuard::scanBytes(const unsigned char* bytes, qint64 size)
+{
+    qint64 i = 0;
+    while (i < size) {
+        switch (_state) {
+        case State::Text:
+        case State::Quoted:
+        case State::Other: {
+            const int wanted = _state == State::Text ? '<' : _state == State::Quoted ? int(_quote) : '>';
+            const void* found = std::memchr(bytes + i, wanted, size_t(size - i));
+            if (!found)
+                return size;
+            i = static_cast<const unsigned char*>(found) - bytes + 1;
+            _state = _state == State::Text ? State::Open : _state == State::Quoted ? State::Tag : State::Text;
+            break;
+        }
+        case State::Tag:
+            for (; i < size; ++i) {
+                const unsigned char c = bytes[i];
+                if (c == '=') {
+                    if (++_attributes > attributeLimit) {
+                        _stop = Stop::ManyAttributes;
+                        return i + 1;
+                    }
+                } else if (c == '"' || c == '\'' || c == '>' || c == '<') {
+                    step(c);
+                    ++i;
+                    break;
+                }
+            }
+            break;
+        default:
+            if (!step(bytes[i]))
+                return i + 1;
+            ++i;
+        }
     }
     return size;
 }
@@ -224,18 +254,15 @@ bool XmlInputGuard::step(uint32_t c)
             _state = State::Open;
         return true;
     case State::Quoted:
-        // "<" cannot stand in an attribute value; after one the parser has
-        // failed already, and the guard follows the markup it starts.
+        // Up to the closing quote, whatever stands between: in a
+        // well-formed file no "<", and at one the parser stops anyway.
         if (c == _quote)
             _state = State::Tag;
-        else if (c == '<')
-            _state = State::Open;
         return true;
     case State::Other:
+        // An end tag, or markup the parser refuses: up to its ">".
         if (c == '>')
             _state = State::Text;
-        else if (c == '<')
-            _state = State::Open;
         return true;
     }
     return true;

@@ -66,6 +66,7 @@ private:
     // Scans the bytes; returns how many of them may be handed on (fewer
     // when a stop was found among them).
     qint64 scan(const char* data, qint64 size);
+    qint64 scanBytes(const unsigned char* bytes, qint64 size);
     // One character (its code unit); false when the input must stop here.
     bool step(uint32_t c);
 
