@@ -287,6 +287,18 @@ void TestGpxFile::badFilesChangeNothing_data()
         R::ManyAttributes, 5,
         QStringLiteral("Die GPX-Datei „/daten/a.gpx“ enthält ein Element mit mehr als 256 Attributen (Zeile %1); "
                        "sie wird nicht gelesen."));
+    // The guard reads UTF-16 and UTF-32 by their code units.
+    auto wide = [](QStringConverter::Encoding units, const QByteArray& utf8) {
+        QStringEncoder encoder(units, QStringConverter::Flag::WriteBom);
+        const QString text = QString::fromUtf8(utf8).replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+        return QByteArray(encoder.encode(text));
+    };
+    row("external entity in UTF-16", wide(QStringConverter::Utf16LE, fixtureBytes("gpx_doctype_external_entity.gpx")),
+        S::Refused, R::DocumentType, 2, doctype);
+    row("100000 attributes in UTF-32", wide(QStringConverter::Utf32BE, manyAttributes + "/></trkseg></trk></gpx>"),
+        S::Refused, R::ManyAttributes, 5,
+        QStringLiteral("Die GPX-Datei „/daten/a.gpx“ enthält ein Element mit mehr als 256 Attributen (Zeile %1); "
+                       "sie wird nicht gelesen."));
     // In UTF-7 "+ADw-" is "<": markup the guard would not see.
     row("UTF-7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n+ADw-gpx/+AD4-", S::Refused, R::Encoding, 1, encoding);
     row("EBCDIC", "<?xml version=\"1.0\" encoding=\"IBM037\"?>\n\x4c\x87\x97\xa7\x61\x6e", S::Refused, R::Encoding, 1,
