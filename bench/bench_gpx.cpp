@@ -152,7 +152,7 @@ void thinningAlone(benchmark::State& state)
     for (int n = 0; n < pointCount; ++n) {
         latitude += 2.5e-5 * std::sin(n / 400.0) + 1e-6 * std::sin(n * 0.37);
         longitude += 3.5e-5 * std::cos(n / 530.0) + 1e-6 * std::cos(n * 0.61);
-        runs[size_t(n / (pointCount / segmentCount))].push_back({latitude, longitude});
+        runs[size_t(n / (pointCount / segmentCount))].push_back(TrackPoint::at(longitude, latitude));
     }
     for (auto _ : state) {
         std::vector<TrackRun> copy = runs;

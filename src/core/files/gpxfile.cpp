@@ -100,7 +100,7 @@ private:
                 double latitude = 0;
                 double longitude = 0;
                 if (positionOf(_xml.attributes(), latitude, longitude) && (latitude != 0 || longitude != 0))
-                    run.push_back(TrackPoint{latitude, longitude});
+                    run.push_back(TrackPoint::at(longitude, latitude));
                 else
                     ++_result.skippedPoints;
             }

@@ -221,7 +221,7 @@ void storeTrack(const std::vector<TrackRun>& runs, TrackTable& table)
             // of the track file takes both or neither.
             if (table.count + 2 > capacity)
                 return;
-            append(TrackPoint{0, 0});
+            append(TrackPoint::at(0, 0));
         }
         for (const TrackPoint& p : run) {
             if (table.count >= capacity)

@@ -23,7 +23,7 @@ std::vector<TrackRun> randomRuns(quint32 seed, const QList<int>& sizes)
         for (int i = 0; i < size; ++i) {
             latitude += (random.generateDouble() - 0.5) * 2e-4;
             longitude += (random.generateDouble() - 0.5) * 3e-4;
-            run.push_back({latitude, longitude});
+            run.push_back(TrackPoint::at(longitude, latitude));
         }
         runs.push_back(run);
     }
@@ -39,7 +39,7 @@ std::vector<TrackRun> acrossAntimeridian()
         double longitude = 179.99 + i * 0.001;
         if (longitude > 180)
             longitude -= 360;
-        run.push_back({i == 0 ? 10.00045 : 10.0, longitude});
+        run.push_back(TrackPoint::at(longitude, i == 0 ? 10.00045 : 10.0));
     }
     return {run};
 }
@@ -50,7 +50,7 @@ std::vector<TrackRun> growingZigzag(int size)
 {
     TrackRun run;
     for (int i = 0; i < size; ++i)
-        run.push_back({50.0 + (i % 2 ? 1 : -1) * 1e-6 * i, 14.0 + 1e-7 * i});
+        run.push_back(TrackPoint::at(14.0 + 1e-7 * i, 50.0 + (i % 2 ? 1 : -1) * 1e-6 * i));
     return {run};
 }
 
@@ -244,7 +244,9 @@ void TestTrackThinning::runsBeyondTheirEndsAreDropped()
 
 void TestTrackThinning::storeTrackPutsBreaksBetweenRuns()
 {
-    const std::vector<TrackRun> runs{{{50.1, 14.1}, {50.2, 14.2}}, {}, {{50.3, 14.3}}};
+    const std::vector<TrackRun> runs{{TrackPoint::at(14.1, 50.1), TrackPoint::at(14.2, 50.2)},
+                                     {},
+                                     {TrackPoint::at(14.3, 50.3)}};
     TrackTable table;
     table.count = 77;
     storeTrack(runs, table);
