@@ -351,26 +351,13 @@ QString gpxReadMessage(const GpxReadResult& result, const QString& path)
         break;
     }
 
-    QStringList sentences;
-    if (result.mergedPoints > 0)
-        sentences << counted(result.mergedPoints, "Trackpunkt wurde", "Trackpunkte wurden")
-                         + QStringLiteral(" zusammengefasst, damit der Track in die Tabelle (%1 Einträge) passt.")
-                               .arg(TrackTable::capacity);
-    if (result.droppedRuns > 0)
-        sentences << counted(result.droppedRuns, "Tracksegment", "Tracksegmente")
-                         + QStringLiteral(" am Ende mit ")
-                         + counted(result.droppedRunPoints, "Punkt", "Punkten")
-                         + (result.droppedRuns == 1 ? QStringLiteral(" wurde") : QStringLiteral(" wurden"))
-                         + QStringLiteral(" weggelassen: Die Tabelle fasst nicht einmal ihre Anfangs- "
-                                          "und Endpunkte.");
+    QStringList sentences =
+        trackCutsMessages(TrackCuts{result.mergedPoints, result.droppedRuns, result.droppedRunPoints, 0});
     if (result.skippedPoints > 0)
         sentences << counted(result.skippedPoints, "Punkt ohne gültige Position wurde",
                              "Punkte ohne gültige Position wurden")
                          + QStringLiteral(" übersprungen.");
-    if (result.waypointsLeftOut > 0)
-        sentences << counted(result.waypointsLeftOut, "Wegpunkt wurde", "Wegpunkte wurden")
-                         + QStringLiteral(" weggelassen; die Tabelle fasst höchstens %1.")
-                               .arg(WaypointTable::capacity);
+    sentences << trackCutsMessages(TrackCuts{0, 0, 0, result.waypointsLeftOut});
     return sentences.join(QLatin1Char('\n'));
 }
 

@@ -30,12 +30,13 @@ double numberOf(QByteArrayView field)
 
 } // namespace
 
-bool readTrackFile(const QString& path, TrackTable& track, WaypointTable& waypoints, QString* error)
+bool readTrackFile(const QString& path, TrackTable& track, WaypointTable& waypoints, QString* error,
+                   TrackCuts* cuts)
 {
     QFile file(path);
     if (!openExistingFile(file, error))
         return false;
-    readTrackFile(file, track, waypoints);
+    readTrackFile(file, track, waypoints, cuts);
     return true;
 }
 
@@ -47,7 +48,7 @@ void readTrackFileBytes(const QByteArray& bytes, TrackTable& track, WaypointTabl
     readTrackFile(buffer, track, waypoints);
 }
 
-void readTrackFile(QIODevice& device, TrackTable& track, WaypointTable& waypoints)
+void readTrackFile(QIODevice& device, TrackTable& track, WaypointTable& waypoints, TrackCuts* cuts)
 {
     const TextEncoding encoding = TextCodec::detect(device);
     TextCodec codec(encoding);
@@ -57,9 +58,12 @@ void readTrackFile(QIODevice& device, TrackTable& track, WaypointTable& waypoint
     const int waypointCapacity =
         static_cast<int>(std::min<size_t>(WaypointTable::capacity, waypoints.entries.size() - 1));
 
+    // Every entry the file gives, breaks included, kept apart from the table
+    // so that a file longer than the table can be thinned rather than cut.
+    std::vector<TrackPoint> entries;
+    int64_t waypointsLeftOut = 0;
     auto appendPoint = [&](double latitude, double longitude) {
-        ++track.count;
-        track.entries[static_cast<size_t>(track.count)] = TrackPoint::at(longitude, latitude);
+        entries.push_back(TrackPoint::at(longitude, latitude));
     };
 
     LineReader lines(device);
@@ -74,22 +78,49 @@ void readTrackFile(QIODevice& device, TrackTable& track, WaypointTable& waypoint
         const QByteArrayView kind = fields.column(1);
         const double first = numberOf(kind);
         const double second = numberOf(fields.column(2));
-        if (first != 0 && second != 0 && track.count < trackCapacity) {
+        if (first != 0 && second != 0) {
             appendPoint(first, second);
-        } else if (kind == "W" && waypoints.count < waypointCapacity) {
+        } else if (kind == "W" && waypoints.count >= waypointCapacity) {
+            ++waypointsLeftOut;
+        } else if (kind == "W") {
             ++waypoints.count;
             Waypoint& w = waypoints.entries[static_cast<size_t>(waypoints.count)];
             w.name = codec.decode(fields.column(2));
             w.latitude = numberOf(fields.column(3));
             w.longitude = numberOf(fields.column(4));
             w.note = codec.decode(fields.column(11));
-        } else if (kind == "N" && track.count < trackCapacity - 1) {
+        } else if (kind == "N") {
             appendPoint(0, 0); // segment break
             appendPoint(numberOf(fields.column(3)), numberOf(fields.column(4)));
-        } else if (kind == "T" && track.count < trackCapacity) {
+        } else if (kind == "T") {
             appendPoint(numberOf(fields.column(3)), numberOf(fields.column(4)));
         }
     }
+
+    TrackCuts counted;
+    counted.waypointsLeftOut = waypointsLeftOut;
+    if (int64_t(entries.size()) <= trackCapacity) {
+        for (const TrackPoint& p : entries)
+            track.entries[static_cast<size_t>(++track.count)] = p;
+    } else {
+        // Runs between the breaks, thinned until they fit with their breaks.
+        std::vector<TrackRun> runs(1);
+        for (const TrackPoint& p : entries) {
+            if (p.latitude == 0 && p.longitude == 0) {
+                if (!runs.back().empty())
+                    runs.emplace_back();
+            } else {
+                runs.back().push_back(p);
+            }
+        }
+        const TrackThinning thinning = thinTrack(runs, trackCapacity);
+        storeTrack(runs, track);
+        counted.mergedPoints = thinning.mergedPoints;
+        counted.droppedRuns = thinning.droppedRuns;
+        counted.droppedRunPoints = thinning.droppedRunPoints;
+    }
+    if (cuts)
+        *cuts = counted;
 }
 
 } // namespace karte

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/trackthinning.h"
 #include "core/state/tables.h"
 
 #include <QByteArray>
@@ -18,10 +19,14 @@ namespace karte {
 // were. Otherwise both tables are emptied before the first line and every
 // line of the file is read; lines of a kind whose table is full are passed
 // over. Latitude and longitude in degrees.
-bool readTrackFile(const QString& path, TrackTable& track, WaypointTable& waypoints, QString* error = nullptr);
+// A track longer than the table is thinned to fit (thinTrack), not cut;
+// waypoints beyond the table's capacity are left out. `cuts`, when given,
+// counts both.
+bool readTrackFile(const QString& path, TrackTable& track, WaypointTable& waypoints, QString* error = nullptr,
+                   TrackCuts* cuts = nullptr);
 
 // The same from an open, seekable device, from its current position.
-void readTrackFile(QIODevice& device, TrackTable& track, WaypointTable& waypoints);
+void readTrackFile(QIODevice& device, TrackTable& track, WaypointTable& waypoints, TrackCuts* cuts = nullptr);
 
 // The same from the bytes of a file.
 void readTrackFileBytes(const QByteArray& bytes, TrackTable& track, WaypointTable& waypoints);

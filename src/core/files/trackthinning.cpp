@@ -231,4 +231,32 @@ void storeTrack(const std::vector<TrackRun>& runs, TrackTable& table)
     }
 }
 
+namespace {
+
+QString counted(int64_t n, const char* one, const char* many)
+{
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+}
+
+} // namespace
+
+QStringList trackCutsMessages(const TrackCuts& cuts)
+{
+    QStringList sentences;
+    if (cuts.mergedPoints > 0)
+        sentences << counted(cuts.mergedPoints, "Trackpunkt wurde", "Trackpunkte wurden")
+                         + QStringLiteral(" zusammengefasst, damit der Track in die Tabelle (%1 Einträge) passt.")
+                               .arg(TrackTable::capacity);
+    if (cuts.droppedRuns > 0)
+        sentences << counted(cuts.droppedRuns, "Tracksegment", "Tracksegmente") + QStringLiteral(" am Ende mit ")
+                         + counted(cuts.droppedRunPoints, "Punkt", "Punkten")
+                         + (cuts.droppedRuns == 1 ? QStringLiteral(" wurde") : QStringLiteral(" wurden"))
+                         + QStringLiteral(" weggelassen: Die Tabelle fasst nicht einmal ihre Anfangs- "
+                                          "und Endpunkte.");
+    if (cuts.waypointsLeftOut > 0)
+        sentences << counted(cuts.waypointsLeftOut, "Wegpunkt wurde", "Wegpunkte wurden")
+                         + QStringLiteral(" weggelassen; die Tabelle fasst höchstens %1.").arg(WaypointTable::capacity);
+    return sentences;
+}
+
 } // namespace karte

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "core/state/tables.h"
 
 #include <cstdint>
@@ -50,5 +52,16 @@ TrackThinning thinTrack(std::vector<TrackRun>& runs, int capacity);
 // consecutive runs; empty runs are passed over. Stops at the table's
 // capacity, so runs that do not fit are cut (thin them first).
 void storeTrack(const std::vector<TrackRun>& runs, TrackTable& table);
+
+// What had to give way for a file to fit the track and waypoint tables.
+struct TrackCuts {
+    int64_t mergedPoints = 0;     // track points dropped by thinning
+    int64_t droppedRuns = 0;      // trailing runs left out whole
+    int64_t droppedRunPoints = 0; // the points of those runs
+    int64_t waypointsLeftOut = 0; // waypoints beyond the table's capacity
+};
+
+// The German sentences that tell of the cuts, one a line; empty for none.
+QStringList trackCutsMessages(const TrackCuts& cuts);
 
 } // namespace karte

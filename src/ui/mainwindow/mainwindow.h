@@ -131,6 +131,8 @@ private:
     QString loadSummitList(const QString& path);
     QString saveSummitList(const QString& path);
     QString loadTrackFile(const QString& path);
+    QString loadGpxFile(const QString& path);
+    QString saveSummitListAsGpx(const QString& path);
     void zoomStep(zoom::Step step);
     void scrollValueChanged();
     void toggleOverlay();

@@ -31,8 +31,13 @@ std::vector<FileCommand> MainWindow::fileCommands()
          "CommonDialog2", Discards::SummitList, [this](const QString& path) { return loadSummitList(path); }},
         {"gspeichern", QStringLiteral("Gipfelliste speichern"), QStringLiteral("Gipfelliste|*.txt"), Kind::Save,
          "CommonDialog2", Discards::Nothing, [this](const QString& path) { return saveSummitList(path); }},
+        {"gpxspeichern", QStringLiteral("Gipfelliste als GPX speichern"), QStringLiteral("GPX-Datei|*.gpx"),
+         Kind::Save, "GpxSaveDialog", Discards::Nothing,
+         [this](const QString& path) { return saveSummitListAsGpx(path); }},
         {"tladen", QStringLiteral("Track/GPS-Datei laden"), QStringLiteral("Trackdatei (txt,csv)|*.txt;*.csv"),
          Kind::Open, "CommonDialog3", Discards::Nothing, [this](const QString& path) { return loadTrackFile(path); }},
+        {"gpxladen", QStringLiteral("GPX-Datei laden"), QStringLiteral("GPX-Datei|*.gpx"), Kind::Open,
+         "GpxOpenDialog", Discards::Nothing, [this](const QString& path) { return loadGpxFile(path); }},
     };
 }
 

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/mainwindow.h"
 
+#include "core/files/gpxfile.h"
 #include "core/files/trackfile.h"
 
 #include <QDir>
@@ -12,12 +13,38 @@ namespace karte {
 QString MainWindow::loadTrackFile(const QString& path)
 {
     _lbltrack->setText(path);
-    if (!readTrackFile(path, _state.track, _state.waypoints, nullptr)) {
+    TrackCuts cuts;
+    if (!readTrackFile(path, _state.track, _state.waypoints, nullptr, &cuts)) {
         return QStringLiteral("Die Trackdatei „%1“ konnte nicht gelesen werden.")
             .arg(QDir::toNativeSeparators(path));
     }
     emit _state.changes.trackLoaded();
     Zeichnen();
+    return trackCutsMessages(cuts).join(u'\n');
+}
+
+// "GPX-Datei laden": tracks, routes and waypoints of a GPX file into the same
+// tables. The tables change only when the whole file was read.
+QString MainWindow::loadGpxFile(const QString& path)
+{
+    GpxReadResult read = readGpx(path);
+    const QString message = gpxReadMessage(read, path);
+    if (read.status != GpxReadStatus::Read)
+        return message;
+    _lbltrack->setText(path);
+    _state.track = std::move(read.track);
+    _state.waypoints = std::move(read.waypoints);
+    emit _state.changes.trackLoaded();
+    Zeichnen();
+    return message;
+}
+
+// "Gipfelliste als GPX speichern": the summits with a position as GPX
+// waypoints, for a GPS device or a phone.
+QString MainWindow::saveSummitListAsGpx(const QString& path)
+{
+    if (!writeGpx(_state.summits, path, nullptr))
+        return gpxWriteFailedMessage(path);
     return {};
 }
 

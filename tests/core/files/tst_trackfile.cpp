@@ -1,6 +1,7 @@
 #include "core/files/trackfile.h"
 #include "support/testfiles.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTest>
 
@@ -28,8 +29,7 @@ private slots:
     void kinds();
     void missingFileChangesNothing();
     void waypointsOnlyEmptiesTrack();
-    void segmentNeedsRoomForTwo_data();
-    void segmentNeedsRoomForTwo();
+    void longFileIsThinned();
     void capacitiesAreIndependent();
     void exampleFile();
 };
@@ -111,33 +111,38 @@ void TestTrackFile::waypointsOnlyEmptiesTrack()
     QCOMPARE(waypoints.entries[2].name, QStringLiteral("Zweiter"));
 }
 
-void TestTrackFile::segmentNeedsRoomForTwo_data()
+// A file longer than the table is thinned to fit, not cut: every segment
+// keeps its first and last point, and the message counts what was merged.
+void TestTrackFile::longFileIsThinned()
 {
-    QTest::addColumn<int>("before");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<double>("lastLatitude");
-
-    // 9998 entries: the "N" line fits (break + point), the "T" line after it not.
-    QTest::newRow("9998: N fits") << 9998 << 10000 << 51.0;
-    // 9999 entries: the "N" line is passed over, the "T" line takes the 10000th place.
-    QTest::newRow("9999: N passed over, T fits") << 9999 << 10000 << 52.0;
-    QTest::newRow("10000: both passed over") << 10000 << 10000 << 50.0;
-}
-
-void TestTrackFile::segmentNeedsRoomForTwo()
-{
-    QFETCH(int, before);
-    QFETCH(int, count);
-    QFETCH(double, lastLatitude);
-
-    const QByteArray bytes = repeated("T,x,50,14\r\n", before) + "N,x,51,14\r\nT,x,52,14\r\n50.5,14.5\r\n";
+    QByteArray bytes;
+    for (int i = 0; i < 12000; ++i) {
+        // A zigzag, so that every point matters a little.
+        const double latitude = 50.9 + 1e-5 * i + ((i % 3) ? 2e-6 * (i % 7) : 0);
+        const double longitude = 14.1 + 1e-5 * i;
+        bytes += (i == 7000 ? "N,x," : "T,x,") + QByteArray::number(latitude, 'f', 7) + ','
+                 + QByteArray::number(longitude, 'f', 7) + "\r\n";
+    }
     TrackTable track;
     WaypointTable waypoints;
-    readTrackFileBytes(bytes, track, waypoints);
-    QCOMPARE(int(track.count), count);
-    QCOMPARE(track.entries[static_cast<size_t>(track.count)].latitude, lastLatitude);
-    if (before == 9998)
-        QCOMPARE(track.entries[9999].latitude, 0.0); // the segment break
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    TrackCuts cuts;
+    readTrackFile(buffer, track, waypoints, &cuts);
+    QVERIFY(track.count <= TrackTable::capacity && track.count > 9000);
+    QCOMPARE(cuts.mergedPoints, 12000 + 1 - int64_t(track.count));
+    // First and last of both runs, with the break between them.
+    QCOMPARE(track.entries[1].latitude, 50.9);
+    QCOMPARE(track.entries[static_cast<size_t>(track.count)].longitude, 14.1 + 1e-5 * 11999);
+    int breakAt = 0;
+    for (int i = 1; i <= track.count; ++i)
+        if (track.entries[static_cast<size_t>(i)].latitude == 0)
+            breakAt = i;
+    QVERIFY(breakAt > 1);
+    QCOMPARE(track.entries[static_cast<size_t>(breakAt - 1)].longitude, 14.1 + 1e-5 * 6999);
+    QCOMPARE(track.entries[static_cast<size_t>(breakAt + 1)].longitude, 14.1 + 1e-5 * 7000);
+    QVERIFY(trackCutsMessages(cuts).join(u' ').contains(
+        QStringLiteral("%1 Trackpunkte wurden zusammengefasst").arg(cuts.mergedPoints)));
 }
 
 void TestTrackFile::capacitiesAreIndependent()
@@ -145,13 +150,20 @@ void TestTrackFile::capacitiesAreIndependent()
     // Full waypoints: track lines after them still count.
     TrackTable track;
     WaypointTable waypoints;
-    readTrackFileBytes(repeated("W,wp,50.1,14.1\r\n", 1201) + "W,spaet,1,1\r\nT,x,50.2,14.2\r\n", track, waypoints);
+    QByteArray bytes = repeated("W,wp,50.1,14.1\r\n", 1201) + "W,spaet,1,1\r\nT,x,50.2,14.2\r\n";
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    TrackCuts cuts;
+    readTrackFile(buffer, track, waypoints, &cuts);
     QCOMPARE(int(waypoints.count), WaypointTable::capacity);
+    QCOMPARE(cuts.waypointsLeftOut, int64_t(2));
     QCOMPARE(track.count, 1);
 
-    // Full track: waypoints after it still count, a plain point does not.
+    // Full track: waypoints after it still count, and the track is thinned
+    // to fit, so its last point stays.
     readTrackFileBytes(repeated("50.1,14.1\r\n", 10001) + "W,danach,50.3,14.3\r\nT,x,1,1\r\n", track, waypoints);
-    QCOMPARE(int(track.count), TrackTable::capacity);
+    QVERIFY(int(track.count) <= TrackTable::capacity);
+    QCOMPARE(track.entries[static_cast<size_t>(track.count)].latitude, 1.0);
     QCOMPARE(waypoints.count, 1);
     QCOMPARE(waypoints.entries[1].name, QStringLiteral("danach"));
 }

@@ -153,7 +153,8 @@ void TestMainWindow::menus()
         QVERIFY(!a->isCheckable());
     }
     QCOMPARE(captions, QStringList({"Karte Laden", "Karte Abspeichern", "Kalibrierung exportieren",
-                                    "Gipfelliste laden", "Gipfelliste speichern", "Track/GPS-Datei laden", "Ende"}));
+                                    "Gipfelliste laden", "Gipfelliste speichern", "Gipfelliste als GPX speichern",
+                                    "Track/GPS-Datei laden", "GPX-Datei laden", "Ende"}));
     const QList<QAction*> edit = top[1]->menu()->actions();
     QCOMPARE(edit.size(), 2);
     QCOMPARE(edit[0], _window->gmalenAction());
