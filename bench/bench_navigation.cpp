@@ -1,0 +1,264 @@
+// Live navigation of a huge scan: every frame of a drag (120 pointer steps
+// of 8 canvas pixels) and of a wheel sweep (20 notches in, 20 out) drawn as
+// the map view draws it — the scaled copy of the visible part, then the
+// overlay with 10 001 summits, 10 000 track points and 1200 waypoints in
+// view in every frame of the drag — on a 1920 x 1080 canvas over a 19860 x 28080
+// map. Per-frame median and worst are reported as counters, beside the
+// floor of a plain copy of one frame.
+
+#include "core/calibration/calibrationmodel.h"
+#include "core/overlay/overlay.h"
+#include "core/view/navigation.h"
+#include "ui/platform/qimagecanvas.h"
+#include "ui/platform/scaledcopy.h"
+#include "ui/platform/stampcache.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace karte;
+
+namespace {
+
+constexpr int mapW = 19860;
+constexpr int mapH = 28080;
+constexpr int canvasW = 1920;
+constexpr int canvasH = 1080;
+constexpr int16_t viewX = 9000; // sx of the first frame
+constexpr int16_t viewY = 14000; // sy of the first frame
+constexpr int stripW = canvasW - 120 * 8; // seen by every frame of the drag
+
+const QImage& mapImage()
+{
+    static const QImage map = [] {
+        QImage image(mapW, mapH, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = qRgb((x * 7) & 0xff, (y * 5) & 0xff, ((x ^ y) * 3) & 0xff);
+        }
+        return image;
+    }();
+    return map;
+}
+
+QFont labelFont()
+{
+    QFont font(QStringLiteral("Small Fonts"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(6.75);
+    return font;
+}
+
+// About 2.5 m per pixel, north up, calibrated from two reference points.
+// The drag moves the view 960 image pixels to the left; every point lies in
+// the strip that all its frames show: x from viewX to viewX + 960.
+std::unique_ptr<ProgramState> makeState()
+{
+    auto state = std::make_unique<ProgramState>();
+    auto lon = [](double x) { return 14.0 + x * 0.7 / mapW; };
+    auto lat = [](double y) { return 51.0 - y * 0.63 / mapH; };
+    calibration::setReferencePoint(*state, 1, 1000, 1000, lon(1000), lat(1000));
+    calibration::setReferencePoint(*state, 2, 18000, 27000, lon(18000), lat(27000));
+    state->mapView = MapView{1.0f, viewX, viewY};
+
+    QRandomGenerator random(42);
+    auto visible = [&](int margin) {
+        return QPointF(viewX + margin + random.bounded(stripW - 2 * margin),
+                       viewY + margin + random.bounded(canvasH - 2 * margin));
+    };
+    const QString types[] = {QStringLiteral("G"), QStringLiteral("W"), QStringLiteral("H"), QStringLiteral("P"),
+                             QStringLiteral("C"), QStringLiteral("T"), QStringLiteral("X")};
+    for (int i = 0; i < 10001; ++i) {
+        Summit& s = state->summits.entries[static_cast<std::size_t>(i)];
+        const QPointF p = visible(10);
+        const GeoPoint g = calibration::forward(state->calibration, float(p.x()), float(p.y()));
+        s.GIPFELOST = g.longitude;
+        s.GIPFELNORD = g.latitude;
+        s.TYP = types[i % 7];
+        s.POSFEHLER = static_cast<int16_t>(random.bounded(100));
+        s.GIPFELNAME_D = QStringLiteral("Gipfel %1").arg(i);
+    }
+    state->summits.count = 10001;
+
+    QPointF walk = visible(200);
+    for (int i = 1; i <= 10000; ++i) {
+        walk += QPointF(random.bounded(21) - 10, random.bounded(21) - 10);
+        walk.setX(qBound<double>(viewX + 1, walk.x(), viewX + stripW - 1));
+        walk.setY(qBound<double>(viewY + 1, walk.y(), viewY + canvasH - 1));
+        state->track.entries[static_cast<std::size_t>(i)] =
+            calibration::forward(state->calibration, float(walk.x()), float(walk.y()));
+    }
+    state->track.count = 10000;
+
+    for (int i = 1; i <= 1200; ++i) {
+        Waypoint& w = state->waypoints.entries[static_cast<std::size_t>(i)];
+        const QPointF p = visible(10);
+        const GeoPoint g = calibration::forward(state->calibration, float(p.x()), float(p.y()));
+        w.longitude = g.longitude;
+        w.latitude = g.latitude;
+        w.name = QStringLiteral("WP %1").arg(i);
+    }
+    state->waypoints.count = 1200;
+    return state;
+}
+
+navigation::Frame frameOf(const MapView& view)
+{
+    navigation::Frame f;
+    f.view = view;
+    f.canvasWidth = canvasW;
+    f.canvasHeight = canvasH;
+    f.imageWidth = mapW;
+    f.imageHeight = mapH;
+    return f;
+}
+
+// One frame as the map view draws it, with the stamp cache it keeps.
+struct Drawer {
+    explicit Drawer(ProgramState& s)
+        : state(s)
+    {
+    }
+    ProgramState& state;
+    QImage target{canvasW, canvasH, QImage::Format_RGB32};
+    QFont font = labelFont();
+    StampCache cache;
+    VisibleGeoBox box;
+
+    bool overlay = true;
+
+    void draw()
+    {
+        copyVisiblePart(target, mapImage(), state.mapView.sx, state.mapView.sy, state.mapView.z);
+        if (!overlay)
+            return;
+        QImageCanvas canvas(target, font, &cache);
+        geinmalen(state, canvas, box);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+};
+
+void report(benchmark::State& bm, std::vector<double>& frames)
+{
+    std::sort(frames.begin(), frames.end());
+    bm.counters["frames"] = double(frames.size());
+    bm.counters["frame_median_ms"] = frames[frames.size() / 2];
+    bm.counters["frame_worst_ms"] = frames.back();
+}
+
+// Times one frame: the view for the input, then the redraw.
+template <typename Step>
+double timed(Drawer& drawer, Step step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    drawer.state.mapView = step();
+    drawer.draw();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_FloorFrameCopy(benchmark::State& bm)
+{
+    const QImage frame = mapImage().copy(viewX, viewY, canvasW, canvasH);
+    QImage target(canvasW, canvasH, QImage::Format_RGB32);
+    for (auto _ : bm) {
+        std::memcpy(target.bits(), frame.constBits(), static_cast<std::size_t>(frame.sizeInBytes()));
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+
+// The pointer goes 120 steps of 8 canvas pixels to the right (the view
+// goes left), every step drawn.
+void drag(benchmark::State& bm, bool overlay)
+{
+    const auto state = makeState();
+    Drawer drawer(*state);
+    drawer.overlay = overlay;
+    drawer.draw(); // the list's first redraw renders the label masks
+    const MapView pressView = state->mapView;
+    const QPointF press(300, 200);
+    std::vector<double> frames;
+    for (auto _ : bm) {
+        for (int i = 1; i <= 120; ++i) {
+            const QPointF at = press + QPointF(8 * i, 0);
+            frames.push_back(timed(drawer, [&] {
+                return navigation::dragTo(frameOf(pressView), pressView, press.x(), press.y(), at.x(), at.y());
+            }));
+        }
+    }
+    report(bm, frames);
+}
+
+// From zoom 0.25 twenty notches in (to 8) and twenty out around a pointer
+// in the middle of the points, every notch drawn.
+void wheelSweep(benchmark::State& bm, bool overlay)
+{
+    const auto state = makeState();
+    Drawer drawer(*state);
+    drawer.overlay = overlay;
+    const double pointerX = stripW / 2.0, pointerY = canvasH / 2.0;
+    const MapView start = navigation::zoomAt(frameOf(MapView{1.0f, viewX, viewY}), -8, pointerX, pointerY);
+    state->mapView = start;
+    drawer.draw();
+    std::vector<double> frames;
+    for (auto _ : bm) {
+        state->mapView = start;
+        for (int i = 0; i < 40; ++i) {
+            const int notch = i < 20 ? 1 : -1;
+            frames.push_back(timed(drawer, [&] {
+                return navigation::zoomAt(frameOf(state->mapView), notch, pointerX, pointerY);
+            }));
+        }
+    }
+    report(bm, frames);
+}
+
+void BM_Drag(benchmark::State& bm)
+{
+    drag(bm, true);
+}
+
+// The same frames without the overlay: the map copy's share.
+void BM_DragMapOnly(benchmark::State& bm)
+{
+    drag(bm, false);
+}
+
+void BM_WheelSweep(benchmark::State& bm)
+{
+    wheelSweep(bm, true);
+}
+
+void BM_WheelSweepMapOnly(benchmark::State& bm)
+{
+    wheelSweep(bm, false);
+}
+
+} // namespace
+
+BENCHMARK(BM_FloorFrameCopy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Drag)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DragMapOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WheelSweep)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WheelSweepMapOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
