@@ -162,8 +162,15 @@ std::shared_ptr<const MapGrid> MapGrid::fromWkt(const QString& wkt, QString* err
     bool geographic = false;
     if (crs && (isProjected(crs) || isGeographicCrs(crs))) {
         geographic = isGeographicCrs(crs);
+        // The code the text names itself (AUTHORITY or ID) comes first: WKT1
+        // carries no axis order, and PROJ then rates its own code lower.
+        const char* authority = proj_get_id_auth_name(crs, 0);
+        if (authority && QByteArray(authority) == "EPSG") {
+            if (const char* c = proj_get_id_code(crs, 0))
+                code = QByteArray(c).toInt();
+        }
         int* confidence = nullptr;
-        PJ_OBJ_LIST* found = proj_identify(context, crs, "EPSG", nullptr, &confidence);
+        PJ_OBJ_LIST* found = code != 0 ? nullptr : proj_identify(context, crs, "EPSG", nullptr, &confidence);
         if (found) {
             for (int i = 0; i < proj_list_get_count(found) && code == 0; ++i) {
                 if (confidence[i] < 70)
