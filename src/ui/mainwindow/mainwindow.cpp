@@ -10,6 +10,8 @@
 #include "core/state/numberformat.h"
 #include "core/state/version.h"
 #include "ui/view/mapviewwidget.h"
+#include "ui/view/overviewwindow.h"
+#include "ui/view/redrawcoalescer.h"
 
 #include <QAction>
 #include <QEvent>
@@ -17,6 +19,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -120,6 +123,7 @@ void MainWindow::createElements()
     _map->setPalette(white);
     connect(_map, &MapViewWidget::pressed, this, &MainWindow::mapPressed);
     connect(_map, &MapViewWidget::moved, this, &MainWindow::mapMoved);
+    connectNavigation();
 
     _yScroll = placed(new QScrollBar(Qt::Vertical, _inner), "yScroll", 8040, 600, 255, 4335);
     _xScroll = placed(new QScrollBar(Qt::Horizontal, _inner), "xScroll", 0, 4920, 8055, 255);
@@ -204,6 +208,111 @@ void MainWindow::Zeichnen()
         geinmalen(_state, overlayCanvas, box);
         _canvasTextColor = overlayCanvas.textColor();
     }
+    updateOverview();
+}
+
+void MainWindow::connectNavigation()
+{
+    _redraw = new RedrawCoalescer(this);
+    connect(_redraw, &RedrawCoalescer::redraw, this, &MainWindow::showView);
+    _map->setDragEnabled(true);
+    // A plain left click runs at its release, for the position of its press.
+    connect(_map, &MapViewWidget::clicked, this,
+            [this](QPointF p) { mapPressed(Qt::LeftButton, Qt::NoModifier, p); });
+    connect(_map, &MapViewWidget::dragStarted, this, [this](QPointF p) {
+        _redraw->flush();
+        _dragStartView = _state.mapView;
+        _dragPress = p;
+    });
+    auto dragTo = [this](QPointF p) {
+        requestView(navigation::dragTo(navigationFrame(), _dragStartView, _dragPress.x(), _dragPress.y(), p.x(),
+                                       p.y()));
+    };
+    connect(_map, &MapViewWidget::dragMoved, this, dragTo);
+    connect(_map, &MapViewWidget::dragFinished, this, [this, dragTo](QPointF p) {
+        dragTo(p);
+        _redraw->flush();
+    });
+    connect(_map, &MapViewWidget::wheelNotches, this,
+            [this](int n, QPointF p) { requestView(navigation::zoomAt(navigationFrame(), n, p.x(), p.y())); });
+    connect(_map, &MapViewWidget::pinched, this,
+            [this](int n, QPointF p) { requestView(navigation::zoomAt(navigationFrame(), n, p.x(), p.y())); });
+    connect(_map, &MapViewWidget::sidewaysNotches, this,
+            [this](int n) { requestView(navigation::scrollSideways(navigationFrame(), n)); });
+    connect(_map, &MapViewWidget::pixelScrolled, this,
+            [this](QPointF d) { requestView(_pixelScroller.scrollBy(navigationFrame(), d.x(), d.y())); });
+    connect(_map, &MapViewWidget::navigationKey, this, [this](int key, Qt::KeyboardModifiers m) {
+        requestView(navigation::keyNavigation(navigationFrame(), key, m));
+    });
+}
+
+navigation::Frame MainWindow::navigationFrame() const
+{
+    navigation::Frame f;
+    f.view = _redraw->pending() ? _redraw->target() : _state.mapView;
+    const QSize canvas = _map->canvasSize();
+    f.canvasWidth = canvas.width();
+    f.canvasHeight = canvas.height();
+    f.imageWidth = std::max(1, _document.image().width());
+    f.imageHeight = std::max(1, _document.image().height());
+    return f;
+}
+
+void MainWindow::requestView(const MapView& view)
+{
+    if (_document.isLoaded())
+        _redraw->request(view);
+}
+
+void MainWindow::showView(const MapView& view)
+{
+    if (!_document.isLoaded())
+        return;
+    _state.mapView.z = view.z;
+    const QSize canvas = _map->canvasSize();
+    {
+        // The maxima for the new zoom first, so that the values fit; one
+        // redraw below instead of one a bar.
+        const QSignalBlocker blockX(_xScroll);
+        const QSignalBlocker blockY(_yScroll);
+        _xScroll->setMaximum(zoom::scrollMaximum(_document.image().width(), canvas.width(), view.z));
+        _yScroll->setMaximum(zoom::scrollMaximum(_document.image().height(), canvas.height(), view.z));
+        _xScroll->setValue(view.sx);
+        _yScroll->setValue(view.sy);
+    }
+    Zeichnen();
+    _zoom->setText(generalForm(_state.mapView.z));
+}
+
+void MainWindow::showOverview()
+{
+    if (!_overview) {
+        _overview = new OverviewWindow(this);
+        connect(_overview, &OverviewWindow::centreOn, this,
+                [this](QPointF p) { requestView(navigation::centreOn(navigationFrame(), p.x(), p.y())); });
+        connect(_overview, &OverviewWindow::moveVisibleTo, this, [this](QPointF p) {
+            const navigation::Frame f = navigationFrame();
+            requestView(navigation::placed(f, f.view.z, p.x(), p.y()));
+        });
+        _overview->resize(_overview->sizeHint());
+    }
+    updateOverview();
+    if (_overview->isMinimized())
+        _overview->setWindowState(_overview->windowState() & ~Qt::WindowMinimized);
+    _overview->show();
+    _overview->raise();
+    _overview->activateWindow();
+}
+
+void MainWindow::updateOverview()
+{
+    if (!_overview || !_document.isLoaded())
+        return;
+    const QSize canvas = _map->canvasSize();
+    const MapView& v = _state.mapView;
+    _overview->setMap(_document.image());
+    _overview->setVisibleRect(QRectF(v.sx, v.sy, zoom::visibleExtent(canvas.width(), v.z),
+                                     zoom::visibleExtent(canvas.height(), v.z)));
 }
 
 void MainWindow::scrollValueChanged()

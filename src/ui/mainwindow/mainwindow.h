@@ -2,6 +2,7 @@
 
 #include "core/state/programstate.h"
 #include "core/view/maplayout.h"
+#include "core/view/navigation.h"
 #include "core/view/pointerreadout.h"
 #include "core/view/zoommodel.h"
 #include "ui/document/mapdocument.h"
@@ -28,6 +29,8 @@ namespace karte {
 class CalibDialog;
 class KoordinatenDialog;
 class MapViewWidget;
+class OverviewWindow;
+class RedrawCoalescer;
 
 // The program's main window: status labels, zoom buttons, the map canvas
 // with its two scroll bars, and the menus. Element positions are designed
@@ -141,6 +144,17 @@ private:
     // The mouse on the map; positions in canvas pixels.
     void mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position);
     void mapMoved(QPointF position);
+    // Navigation: the view the next input starts from (the one waiting to
+    // be drawn, else the one shown) with the canvas and image sizes.
+    navigation::Frame navigationFrame() const;
+    // Shows a view at once: bars set with their signals blocked, one redraw.
+    void showView(const MapView& view);
+    // Shows a view at the next turn of the event loop; later requests replace it.
+    void requestView(const MapView& view);
+    void connectNavigation();
+    void showOverview();
+    // Gives the open overview the map and the visible rectangle.
+    void updateOverview();
 
     ProgramState& _state;
     QWidget* _inner = nullptr;
@@ -171,6 +185,11 @@ private:
     QPointer<CalibDialog> _calib;
     QPointer<KoordinatenDialog> _koordinaten;
     PointerState _pointer;
+    RedrawCoalescer* _redraw = nullptr;
+    QPointer<OverviewWindow> _overview;
+    MapView _dragStartView;  // the view when the drag's press went down
+    QPointF _dragPress;      // canvas pixels
+    navigation::PixelScroller _pixelScroller;
     bool _summitListLoading = false;
     int _loadEventIntervalMs = 15;
     // "Ende" or the close button pressed during a load: closes once it ends.

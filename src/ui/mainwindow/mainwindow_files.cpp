@@ -72,6 +72,8 @@ void MainWindow::createMenus()
     _rueckgaengig->setShortcut(QKeySequence::Undo);
     _rueckgaengig->setEnabled(false);
     connect(_rueckgaengig, &QAction::triggered, this, &MainWindow::rueckgaengig);
+    connect(addItem(bearbeiten, "uebersicht", QStringLiteral("Übersicht")), &QAction::triggered, this,
+            &MainWindow::showOverview);
 }
 
 void MainWindow::runFileCommand(const QString& objectName)

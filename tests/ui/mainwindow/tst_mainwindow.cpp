@@ -156,7 +156,7 @@ void TestMainWindow::menus()
                                     "Gipfelliste laden", "Gipfelliste speichern", "Gipfelliste als GPX speichern",
                                     "Track/GPS-Datei laden", "GPX-Datei laden", "Ende"}));
     const QList<QAction*> edit = top[1]->menu()->actions();
-    QCOMPARE(edit.size(), 2);
+    QCOMPARE(edit.size(), 3);
     QCOMPARE(edit[0], _window->gmalenAction());
     QCOMPARE(edit[0]->text(), QStringLiteral("Gipfel einmalen"));
     QCOMPARE(edit[0]->objectName(), QStringLiteral("gmalen"));
@@ -167,6 +167,8 @@ void TestMainWindow::menus()
     QCOMPARE(edit[1]->text(), QStringLiteral("Rückgängig"));
     QCOMPARE(edit[1]->shortcut(), QKeySequence(QKeySequence::Undo));
     QVERIFY(!edit[1]->isEnabled());
+    QCOMPARE(edit[2]->text(), QStringLiteral("Übersicht"));
+    QVERIFY(edit[2]->shortcut().isEmpty());
 }
 
 void TestMainWindow::calibrationSummary_data()
