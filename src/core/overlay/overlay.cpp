@@ -3,6 +3,7 @@
 #include "core/calibration/calibrationmodel.h"
 #include "core/overlay/summitsymbol.h"
 #include "core/state/numberformat.h"
+#include "core/state/showntext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,7 +67,7 @@ void drawSummits(const ProgramState& state, Canvas& canvas, const VisibleGeoBox&
             canvas.circle(p->x, p->y, radius, lightGrey);
         drawSummitSymbol(canvas, s.TYP, p->x, p->y);
         canvas.setTextPosition(p->x - 8, p->y + 3);
-        canvas.text(s.displayName());
+        canvas.text(shownText(s.displayName()));
     }
 }
 
@@ -112,7 +113,7 @@ void drawWaypoints(const ProgramState& state, Canvas& canvas, const VisibleGeoBo
         // The text colour is the canvas's own: dark blue once a summit pass
         // has set it.
         canvas.setTextPosition(p->x - 8, p->y + 3);
-        canvas.text(wp.name);
+        canvas.text(shownText(wp.name));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/assignment/koordinatendialog.h"
 
 #include "core/assignment/summitassignment.h"
+#include "core/state/showntext.h"
 
 #include "core/calibration/calibrationmodel.h"
 #include "core/view/twips.h"
@@ -40,14 +41,15 @@ int selectedRow(const QListWidget* list)
 
 QString summitLine(const Summit& s)
 {
-    return generalForm(s.GIPFELNR) + u',' + s.displayName() + u',' + s.TEILGEBIET + u',' + s.GEBIET + u','
-           + generalForm(s.GIPFELOST) + u',' + generalForm(s.GIPFELNORD) + u',' + generalForm(int(s.POSFEHLER))
-           + s.TYP;
+    // Texts cut to a length a list can lay out; the table keeps them whole.
+    return generalForm(s.GIPFELNR) + u',' + shownText(s.displayName()) + u',' + shownText(s.TEILGEBIET) + u','
+           + shownText(s.GEBIET) + u',' + generalForm(s.GIPFELOST) + u',' + generalForm(s.GIPFELNORD) + u',' + generalForm(int(s.POSFEHLER))
+           + shownText(s.TYP);
 }
 
 QString waypointLine(const Waypoint& w)
 {
-    return w.name + u',' + w.note + QStringLiteral(",N") + generalForm(w.latitude) + QStringLiteral(" O")
+    return shownText(w.name) + u',' + shownText(w.note) + QStringLiteral(",N") + generalForm(w.latitude) + QStringLiteral(" O")
            + generalForm(w.longitude);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/calibration/calibdialog.h"
 
+#include "core/state/showntext.h"
+
 #include "core/calibration/calibrationmodel.h"
 #include "core/view/twips.h"
 #include "core/state/numberformat.h"
@@ -135,6 +137,10 @@ CalibDialog::CalibDialog(ProgramState& state, QWidget* parent)
     resize(twipsToPixels(clientWidth), twipsToPixels(clientHeight));
 
     connect(&_state.changes, &ChangeSignals::calibrationComputed, this, &CalibDialog::textaktualisieren);
+    // A list loaded while the dialog is open is the one to calibrate with;
+    // a new right click is the point Kal1 and Kal2 will use.
+    connect(&_state.changes, &ChangeSignals::summitListLoaded, this, &CalibDialog::refillGrid);
+    connect(&_state.changes, &ChangeSignals::markedPointChanged, this, &CalibDialog::showMarkedPoint);
     textaktualisieren();
     fillGrid();
 }
@@ -164,6 +170,21 @@ void CalibDialog::textaktualisieren()
     _kalibkoeff->setText(longitude + latitude + ratio + scale);
 }
 
+void CalibDialog::refillGrid()
+{
+    _ggrid->setRowCount(1);
+    _ggrid->clearContents();
+    fillGrid();
+    if (!isMinimized())
+        layoutGrid();
+}
+
+void CalibDialog::showMarkedPoint()
+{
+    _xwert->setText(generalForm(_state.markedPoint.x));
+    _ywert->setText(generalForm(_state.markedPoint.y));
+}
+
 void CalibDialog::fillGrid()
 {
     const SummitTable& table = _state.summits;
@@ -173,11 +194,13 @@ void CalibDialog::fillGrid()
             continue; // no coordinates yet
         // A row is appended from one tab-separated text, as the list file
         // holds it; the list's fields cannot contain tabs.
-        const QString line = QStringList{s.GEBIET,
-                                         s.TEILGEBIET,
+        // Texts are shown cut to a length a cell can lay out; the table
+        // keeps them whole.
+        const QString line = QStringList{shownText(s.GEBIET),
+                                         shownText(s.TEILGEBIET),
                                          generalForm(s.GIPFELNR),
-                                         s.GIPFELNAME_D,
-                                         s.GIPFELNAME_CZ,
+                                         shownText(s.GIPFELNAME_D),
+                                         shownText(s.GIPFELNAME_CZ),
                                          generalForm(s.GIPFELOST),
                                          generalForm(s.GIPFELNORD),
                                          generalForm(int(s.POSFEHLER))}
@@ -232,7 +255,9 @@ void CalibDialog::gridClicked(int row)
 void CalibDialog::setPoint(int k)
 {
     const MarkedPoint& p = _state.markedPoint;
-    calibration::setReferencePoint(_state, k, p.x, p.y, valueOf(_lgrdtxt->text()), valueOf(_bgrdtxt->text()));
+    // A German user types "14,1": the comma is a decimal sign here.
+    calibration::setReferencePoint(_state, k, p.x, p.y, valueOfCommaOrPoint(_lgrdtxt->text()),
+                                   valueOfCommaOrPoint(_bgrdtxt->text()));
 }
 
 } // namespace karte

@@ -27,6 +27,10 @@ public:
     // pixels, reference points, coefficients, derived values). Installed as
     // the state's hook, so kalibrechnen runs it while the dialog exists.
     void textaktualisieren();
+    // The summit grid anew from the table, as when the dialog loads.
+    void refillGrid();
+    // xwert and ywert from the marked point.
+    void showMarkedPoint();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

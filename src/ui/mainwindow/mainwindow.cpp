@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -61,6 +62,8 @@ MainWindow::MainWindow(ProgramState& state, QWidget* parent)
     _fileCommands = fileCommands();
     createMenus();
     connect(&_state.changes, &ChangeSignals::summitAssigned, this, &MainWindow::kartemalen);
+    // The summary shows the calibration in force at every moment.
+    connect(&_state.changes, &ChangeSignals::calibrationComputed, this, &MainWindow::writeCalibrationSummary);
     watchUnsavedWork();
 
     _state.pi = singlePi();
@@ -134,6 +137,7 @@ void MainWindow::createElements()
         // Redraw when the thumb is released, not while it is dragged.
         bar->setTracking(false);
         connect(bar, &QScrollBar::valueChanged, this, &MainWindow::scrollValueChanged);
+        bar->installEventFilter(this);
     }
     // Every size change of the inner area lays the window out again.
     _inner->installEventFilter(this);
@@ -150,6 +154,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _inner && event->type() == QEvent::Resize)
         kartemalen();
+    if ((watched == _xScroll || watched == _yScroll) && event->type() == QEvent::Wheel) {
+        // A notch over a bar moves a tenth of the visible extent, as an
+        // arrow key on the map does, rather than three image pixels.
+        auto* bar = static_cast<QScrollBar*>(watched);
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        const int notches = _barNotches.add(std::abs(delta.y()) >= std::abs(delta.x()) ? delta.y() : delta.x());
+        if (notches != 0) {
+            const QSize canvas = _map->canvasSize();
+            const int extent = bar == _xScroll ? canvas.width() : canvas.height();
+            const int step = navigation::arrowStep(extent, _state.mapView.z);
+            bar->setValue(std::clamp(bar->value() - notches * step, bar->minimum(), bar->maximum()));
+        }
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -190,6 +190,8 @@ private:
     MapView _dragStartView;  // the view when the drag's press went down
     QPointF _dragPress;      // canvas pixels
     navigation::PixelScroller _pixelScroller;
+    // Partial notches of a high-resolution wheel over a scroll bar.
+    navigation::NotchAccumulator _barNotches;
     bool _summitListLoading = false;
     int _loadEventIntervalMs = 15;
     // "Ende" or the close button pressed during a load: closes once it ends.

@@ -72,7 +72,9 @@ void MainWindow::mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifi
 {
     const auto X = static_cast<float>(position.x());
     const auto Y = static_cast<float>(position.y());
-    _state.markedPoint = Viewport::of(_state, _map->canvasSize().width(), _map->canvasSize().height()).canvasToImage(X, Y);
+    _state.markedPoint =
+        Viewport::of(_state, _map->canvasSize().width(), _map->canvasSize().height()).canvasToImage(X, Y);
+    emit _state.changes.markedPointChanged();
     {
         // Straight onto the canvas: the next redraw of the view removes it.
         QImageCanvas canvas(_map->canvasImage(), _canvasFont);

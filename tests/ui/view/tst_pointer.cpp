@@ -309,8 +309,9 @@ void TestPointer::secondRightClickOnlyRaisesCalib()
     QCOMPARE(_window->calibDialog(), first);
     QCOMPARE(_window->findChildren<CalibDialog*>().size(), 1);
     QVERIFY(first->isVisible());
-    // The dialog's texts keep the first point; its buttons will use the new one.
-    QCOMPARE(first->findChild<QLabel*>(QStringLiteral("xwert"))->text(), QStringLiteral(" 40"));
+    // The dialog shows the point its buttons will use: the new one.
+    QCOMPARE(first->findChild<QLabel*>(QStringLiteral("xwert"))->text(), QStringLiteral(" 70"));
+    QCOMPARE(first->findChild<QLabel*>(QStringLiteral("ywert"))->text(), QStringLiteral(" 60"));
     QCOMPARE(_state->markedPoint.x, 70.0f);
 }
 
