@@ -16,8 +16,10 @@ namespace karte {
 // path); the models need only zoom and scroll positions.
 struct MapView {
     float z = 1;        // zoom factor: canvas pixels per image pixel
-    int16_t sx = 0;     // image column at the canvas's left edge
-    int16_t sy = 0;     // image row at the canvas's top edge
+    // Image pixels; 32 bits, since a map wider than a scroll bar's 32767
+    // steps is scrolled in steps of 2, 4, ... pixels and must stay exact.
+    int32_t sx = 0;     // image column at the canvas's left edge
+    int32_t sy = 0;     // image row at the canvas's top edge
 };
 
 // The last map point picked with the mouse, image pixels.

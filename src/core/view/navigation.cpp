@@ -21,12 +21,12 @@ double imageAt(int scroll, double canvas, float z)
 
 MapView placed(const Frame& frame, float z, double sx, double sy)
 {
-    const int maxX = zoom::scrollMaximum(frame.imageWidth, frame.canvasWidth, z);
-    const int maxY = zoom::scrollMaximum(frame.imageHeight, frame.canvasHeight, z);
+    const int maxX = zoom::scrollLimit(frame.imageWidth, frame.canvasWidth, z);
+    const int maxY = zoom::scrollLimit(frame.imageHeight, frame.canvasHeight, z);
     MapView v;
     v.z = z;
-    v.sx = static_cast<int16_t>(std::clamp(roundHalfEven(sx), 0, maxX));
-    v.sy = static_cast<int16_t>(std::clamp(roundHalfEven(sy), 0, maxY));
+    v.sx = std::clamp(roundHalfEven(sx), 0, maxX);
+    v.sy = std::clamp(roundHalfEven(sy), 0, maxY);
     return v;
 }
 
@@ -137,8 +137,8 @@ MapView keyNavigation(const Frame& frame, int key, Qt::KeyboardModifiers modifie
     const int stepY = arrowStep(frame.canvasHeight, z);
     const int pageX = zoom::pageStep(frame.canvasWidth, z);
     const int pageY = zoom::pageStep(frame.canvasHeight, z);
-    const int maxX = zoom::scrollMaximum(frame.imageWidth, frame.canvasWidth, z);
-    const int maxY = zoom::scrollMaximum(frame.imageHeight, frame.canvasHeight, z);
+    const int maxX = zoom::scrollLimit(frame.imageWidth, frame.canvasWidth, z);
+    const int maxY = zoom::scrollLimit(frame.imageHeight, frame.canvasHeight, z);
     switch (key) {
     case Qt::Key_Left:
         return placed(frame, z, sx - stepX, sy);

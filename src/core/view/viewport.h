@@ -26,8 +26,8 @@ struct VisibleGeoBox {
 struct Viewport {
     CalibrationRecord calibration;
     float z = 1;     // canvas pixels per image pixel
-    int16_t sx = 0;  // image column at the canvas's left edge
-    int16_t sy = 0;  // image row at the canvas's top edge
+    int32_t sx = 0;  // image column at the canvas's left edge
+    int32_t sy = 0;  // image row at the canvas's top edge
     int width = 0;   // canvas pixels
     int height = 0;  // canvas pixels
 

@@ -59,4 +59,25 @@ int scrollMaximum(int imagePixels, int canvasPixels, float z)
     return std::clamp<int>(roundHalfEven(m), 1, largestScrollValue);
 }
 
+int scrollLimit(int imagePixels, int canvasPixels, float z)
+{
+    float m = static_cast<float>(imagePixels) - visibleExtent(canvasPixels, z);
+    if (m < 1.0f)
+        m = 1.0f;
+    return std::max(1, roundHalfEven(m));
+}
+
+int barScale(int limit)
+{
+    int scale = 1;
+    while (scale < (1 << 20) && (limit + scale - 1) / scale > largestScrollValue)
+        scale *= 2;
+    return scale;
+}
+
+int barMaximum(int limit, int scale)
+{
+    return std::clamp((limit + scale - 1) / scale, 1, largestScrollValue);
+}
+
 } // namespace karte::zoom

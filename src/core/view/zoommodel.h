@@ -33,4 +33,17 @@ int pageStep(int canvasPixels, float z);
 // pixels), at least 1, rounded half to even, at most 32767.
 int scrollMaximum(int imagePixels, int canvasPixels, float z);
 
+// The largest scroll position in image pixels: image size minus the visible
+// extent, at least 1, rounded half to even; not limited to what a bar holds.
+int scrollLimit(int imagePixels, int canvasPixels, float z);
+
+// Image pixels per step of a scroll bar: 1 while the bar can hold every
+// position up to `limit`, else the smallest power of two that brings the
+// bar's maximum within 32767, so that every pixel of a wide map is reached.
+int barScale(int limit);
+
+// The bar's maximum for `limit` at that scale (rounded up, so that the last
+// step reaches the far edge).
+int barMaximum(int limit, int scale);
+
 } // namespace karte::zoom

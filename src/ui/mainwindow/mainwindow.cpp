@@ -206,19 +206,49 @@ void MainWindow::Zeichnen()
     MapView& view = _state.mapView;
     view.z = zoom::limitFactor(view.z);
     const QSize canvas = _map->canvasSize();
-    view.sx = static_cast<int16_t>(_xScroll->value());
-    view.sy = static_cast<int16_t>(_yScroll->value());
+    view.sx = barPosition(_xScroll, _xScale, _xBarSet, view.sx);
+    view.sy = barPosition(_yScroll, _yScale, _yBarSet, view.sy);
 
     const QImage& map = _document.image();
     copyVisiblePart(_map->canvasImage(), map, view.sx, view.sy, view.z);
     _map->update();
 
-    _yScroll->setPageStep(zoom::pageStep(canvas.height(), view.z));
-    _xScroll->setPageStep(zoom::pageStep(canvas.width(), view.z));
-    // Lowering a maximum below a bar's value moves the value, and that
-    // change redraws the view for the new position before we go on.
-    _xScroll->setMaximum(zoom::scrollMaximum(map.width(), canvas.width(), view.z));
-    _yScroll->setMaximum(zoom::scrollMaximum(map.height(), canvas.height(), view.z));
+    const int limitX = zoom::scrollLimit(map.width(), canvas.width(), view.z);
+    const int limitY = zoom::scrollLimit(map.height(), canvas.height(), view.z);
+    const bool scaled = _xScale > 1 || _yScale > 1 || zoom::barScale(limitX) > 1 || zoom::barScale(limitY) > 1;
+    _xScale = zoom::barScale(limitX);
+    _yScale = zoom::barScale(limitY);
+    _yScroll->setPageStep(std::max(1, zoom::pageStep(canvas.height(), view.z) / _yScale));
+    _xScroll->setPageStep(std::max(1, zoom::pageStep(canvas.width(), view.z) / _xScale));
+    if (!scaled) {
+        _xBarSet = _yBarSet = -1;
+        // Lowering a maximum below a bar's value moves the value, and that
+        // change redraws the view for the new position before we go on.
+        _xScroll->setMaximum(zoom::scrollMaximum(map.width(), canvas.width(), view.z));
+        _yScroll->setMaximum(zoom::scrollMaximum(map.height(), canvas.height(), view.z));
+    } else {
+        // A map beyond what a bar holds: the bars count in steps of
+        // _xScale, _yScale pixels; the view keeps its exact position.
+        const int sx = std::clamp(view.sx, 0, limitX);
+        const int sy = std::clamp(view.sy, 0, limitY);
+        {
+            const QSignalBlocker blockX(_xScroll);
+            const QSignalBlocker blockY(_yScroll);
+            _xScroll->setMaximum(zoom::barMaximum(limitX, _xScale));
+            _yScroll->setMaximum(zoom::barMaximum(limitY, _yScale));
+            // The far edge is the bar's end, wherever the steps fall.
+            _xScroll->setValue(sx >= limitX ? _xScroll->maximum() : sx / _xScale);
+            _yScroll->setValue(sy >= limitY ? _yScroll->maximum() : sy / _yScale);
+            _xBarSet = _xScroll->value();
+            _yBarSet = _yScroll->value();
+        }
+        if (sx != view.sx || sy != view.sy) {
+            view.sx = sx;
+            view.sy = sy;
+            Zeichnen();
+            return;
+        }
+    }
 
     if (_gmalen->isChecked()) {
         QImageCanvas overlayCanvas(_map->canvasImage(), _canvasFont, &_stamps);
@@ -294,10 +324,19 @@ void MainWindow::showView(const MapView& view)
         // redraw below instead of one a bar.
         const QSignalBlocker blockX(_xScroll);
         const QSignalBlocker blockY(_yScroll);
-        _xScroll->setMaximum(zoom::scrollMaximum(_document.image().width(), canvas.width(), view.z));
-        _yScroll->setMaximum(zoom::scrollMaximum(_document.image().height(), canvas.height(), view.z));
-        _xScroll->setValue(view.sx);
-        _yScroll->setValue(view.sy);
+        const int limitX = zoom::scrollLimit(_document.image().width(), canvas.width(), view.z);
+        const int limitY = zoom::scrollLimit(_document.image().height(), canvas.height(), view.z);
+        _xScale = zoom::barScale(limitX);
+        _yScale = zoom::barScale(limitY);
+        _xScroll->setMaximum(zoom::barMaximum(limitX, _xScale));
+        _yScroll->setMaximum(zoom::barMaximum(limitY, _yScale));
+        _xScroll->setValue(view.sx >= limitX ? _xScroll->maximum() : view.sx / _xScale);
+        _yScroll->setValue(view.sy >= limitY ? _yScroll->maximum() : view.sy / _yScale);
+        _xBarSet = _xScroll->value();
+        _yBarSet = _yScroll->value();
+        // The exact position, which the bars hold in their steps.
+        _state.mapView.sx = view.sx;
+        _state.mapView.sy = view.sy;
     }
     Zeichnen();
     _zoom->setText(generalForm(_state.mapView.z));
@@ -334,10 +373,18 @@ void MainWindow::updateOverview()
                                      zoom::visibleExtent(canvas.height(), v.z)));
 }
 
+int MainWindow::barPosition(const QScrollBar* bar, int scale, int lastSet, int current)
+{
+    // A bar still where the view put it keeps the view's exact position.
+    if (scale == 1)
+        return bar->value();
+    return bar->value() == lastSet ? current : bar->value() * scale;
+}
+
 void MainWindow::scrollValueChanged()
 {
-    _state.mapView.sx = static_cast<int16_t>(_xScroll->value());
-    _state.mapView.sy = static_cast<int16_t>(_yScroll->value());
+    _state.mapView.sx = barPosition(_xScroll, _xScale, _xBarSet, _state.mapView.sx);
+    _state.mapView.sy = barPosition(_yScroll, _yScale, _yBarSet, _state.mapView.sy);
     Zeichnen();
 }
 

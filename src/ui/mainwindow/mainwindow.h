@@ -192,6 +192,13 @@ private:
     navigation::PixelScroller _pixelScroller;
     // Partial notches of a high-resolution wheel over a scroll bar.
     navigation::NotchAccumulator _barNotches;
+    // Image pixels per step of the bars: 1 unless the map is beyond 32767.
+    int _xScale = 1;
+    int _yScale = 1;
+    // The bar values the view last set; -1 before.
+    int _xBarSet = -1;
+    int _yBarSet = -1;
+    static int barPosition(const QScrollBar* bar, int scale, int lastSet, int current);
     bool _summitListLoading = false;
     int _loadEventIntervalMs = 15;
     // "Ende" or the close button pressed during a load: closes once it ends.

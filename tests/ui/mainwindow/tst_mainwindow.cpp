@@ -367,11 +367,19 @@ void TestMainWindow::minimisedDoesNothing()
 // Scans beyond what a scroll bar or Qt's default decoding limit holds.
 void TestMainWindow::largeScans()
 {
+    // Beyond what a bar holds, the bar counts in steps of two pixels, and
+    // its end shows the map's last column.
     loadMap(40000, 20, QSize(545, 200));
-    QCOMPARE(bar("xScroll")->maximum(), 32767);
+    QCOMPARE(bar("xScroll")->maximum(), 19728);
     QCOMPARE(bar("yScroll")->maximum(), 1);
-    bar("xScroll")->setValue(32767);
-    QCOMPARE(imagePointOf(_window->mapView()->canvasImage().pixel(0, 0)).x() % 4096, 32767 % 4096);
+    bar("xScroll")->setValue(19728);
+    QCOMPARE(_state->mapView.sx, 39455);
+    QCOMPARE(imagePointOf(_window->mapView()->canvasImage().pixel(0, 0)).x() % 4096, 39455 % 4096);
+    QCOMPARE(imagePointOf(_window->mapView()->canvasImage().pixel(544, 0)).x() % 4096, 39999 % 4096);
+    // One step back is two pixels; positions in between stay exact when
+    // the view is moved otherwise (the keys, a drag).
+    bar("xScroll")->setValue(19727);
+    QCOMPARE(_state->mapView.sx, 39454);
 
     // A canvas one pixel wide at zoom 8 still gets a usable page step.
     _window->mapView()->resize(1, 1);
