@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing cmake make g++ qt6-base-dev
+install_missing cmake make g++ qt6-base-dev libjpeg-dev libpng-dev libtiff-dev qt6-image-formats-plugins pkg-config
 cmake -S . -B build
 cmake --build build --target kartenauswertung -j"$(nproc)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing cmake make g++ qt6-base-dev libbenchmark-dev clang libclang-rt-14-dev
+install_missing cmake make g++ qt6-base-dev libjpeg-dev libpng-dev libtiff-dev qt6-image-formats-plugins pkg-config libbenchmark-dev clang libclang-rt-14-dev
 jobs="$(nproc)"
 
 cmake -S . -B build -DKARTE_WERROR=ON
