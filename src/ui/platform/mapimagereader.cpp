@@ -223,9 +223,9 @@ qint64 availableMemory()
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (!meminfo.open(QIODevice::ReadOnly))
         return -1;
-    // /proc files report a size of 0: read line by line.
-    while (!meminfo.atEnd()) {
-        const QByteArray line = meminfo.readLine();
+    // /proc files report a size of 0, so atEnd() is true at once; readAll()
+    // reads to the real end.
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
         if (line.startsWith("MemAvailable:")) {
             bool ok = false;
             const qint64 kB = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);

@@ -382,6 +382,7 @@ void TestMapImageReader::sizeTexts()
     QCOMPARE(mapimagereader::sizeText(2230300000), QStringLiteral("2,2 GB"));
     QCOMPARE(mapimagereader::sizeText(168000000), QStringLiteral("168 MB"));
     QCOMPARE(mapimagereader::sizeText(100), QStringLiteral("1 MB"));
+    QVERIFY(mapimagereader::availableMemory() > 0); // else no map would ever be refused for its size
     QCOMPARE(MapImage::bytesNeeded(19860, 28080), qint64(19860) * 28080 * 4 + qint64(9930) * 14040 * 4
                                                       + qint64(4965) * 7020 * 4);
 }
