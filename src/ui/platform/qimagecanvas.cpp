@@ -120,6 +120,30 @@ bool QImageCanvas::stamp(const Stamp& s, int x, int y, int color)
     return true;
 }
 
+void QImageCanvas::stampClipped(const Stamp& s, int64_t x, int64_t y, int color)
+{
+    const int64_t left = x + s.left;
+    const int64_t top = y + s.top;
+    if (s.width == 0 || left >= _width || top >= _height || left + s.width <= 0 || top + s.height <= 0)
+        return;
+    const QRgb rgb = toRgb(color);
+    const uint64_t* words = s.bits();
+    const int firstRow = int(std::max<int64_t>(0, -top));
+    const int lastRow = int(std::min<int64_t>(s.height, _height - top)); // exclusive
+    const bool inside = left >= 0 && left + s.width <= _width;
+    for (int row = firstRow; row < lastRow; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(_bits + (top + row) * _stride);
+        const uint64_t* rowWords = words + row * s.wordsPerRow;
+        for (int w = 0; w < s.wordsPerRow; ++w) {
+            for (uint64_t bits = rowWords[w]; bits != 0; bits &= bits - 1) {
+                const int64_t column = left + 64 * w + std::countr_zero(bits);
+                if (inside || (column >= 0 && column < _width))
+                    line[column] = rgb;
+            }
+        }
+    }
+}
+
 void QImageCanvas::line(int x1, int y1, int x2, int y2, int color)
 {
     // Wholly beside the canvas: nothing to paint.
@@ -198,8 +222,16 @@ void QImageCanvas::text(const QString& text)
     // also keeps the baseline below within int.
     if (text.isEmpty() || _textX > _width + 64 || _textY > _height + 64)
         return;
-    if (_stampTexts && stamp(_cache->text(text), _textX, _textY, _textColor))
-        return;
+    if (_stampTexts && _bits) {
+        if (_cache->glyphRun(text, _run)) {
+            for (std::size_t i = 0; i < _run.stamps.size(); ++i)
+                stampClipped(*_run.stamps[i], int64_t(_textX) + _run.x[i], _textY, _textColor);
+            return;
+        }
+        const Stamp* whole = _cache->text(text);
+        if (whole && stamp(*whole, _textX, _textY, _textColor))
+            return;
+    }
     usePen(_textColor);
     _painter.drawText(_textX, _textY + _painter.fontMetrics().ascent(), text);
 }

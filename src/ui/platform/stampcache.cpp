@@ -4,9 +4,12 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace karte {
 
@@ -60,82 +63,46 @@ QImage blankMask(int width, int height)
 
 namespace {
 
-std::size_t slotOf(const QChar* data, std::size_t slotCount)
+// Characters whose glyphs a layout places by pairs alone: no marks, no
+// controls or invisible format characters, nothing right-to-left, no
+// surrogates, and scripts without shaping beyond kerning and ligatures.
+bool laidOutByPairs(char16_t code)
 {
-    const auto key = reinterpret_cast<std::uintptr_t>(data);
-    return static_cast<std::size_t>((key >> 3) * 0x9e3779b97f4a7c15ULL) & (slotCount - 1);
-}
-
-} // namespace
-
-void StampCache::useFont(const QFont& font)
-{
-    if (_hasFont && font == _font)
-        return;
-    _texts.clear();
-    _textSlots.clear();
-    _usedTextSlots = 0;
-    _font = font;
-    _hasFont = true;
-}
-
-const Stamp& StampCache::text(const QString& text)
-{
-    if (!_textSlots.empty()) {
-        const QChar* data = text.constData();
-        for (std::size_t i = slotOf(data, _textSlots.size());; i = (i + 1) & (_textSlots.size() - 1)) {
-            const TextSlot& slot = _textSlots[i];
-            if (!slot.stamp)
-                break;
-            if (slot.text.constData() == data && slot.text.size() == text.size())
-                return *slot.stamp;
-        }
+    const QChar c(code);
+    if (c.isSurrogate() || c.isMark() || c.category() == QChar::Other_Control
+        || c.category() == QChar::Other_Format || c.category() == QChar::Other_NotAssigned)
+        return false;
+    switch (c.direction()) {
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirES:
+    case QChar::DirET:
+    case QChar::DirCS:
+    case QChar::DirON:
+    case QChar::DirWS:
+        break;
+    default:
+        return false;
     }
-    const Stamp& stamp = textByContent(text);
-    rememberText(text, &stamp);
-    return stamp;
+    switch (c.script()) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+        return true;
+    default:
+        return false;
+    }
 }
 
-void StampCache::rememberText(const QString& text, const Stamp* stamp)
+// The mask of a text as QPainter writes it at top-left (0, 0).
+Stamp renderText(const QFont& font, const QString& text)
 {
-    // Kept at most half full; when a list has been replaced many times over
-    // the slots start afresh instead of growing further.
-    constexpr std::size_t maxSlots = std::size_t(1) << 16;
-    if (2 * (_usedTextSlots + 1) > _textSlots.size()) {
-        std::vector<TextSlot> old;
-        old.swap(_textSlots);
-        const std::size_t size = old.empty() ? 1024 : std::min(old.size() * 2, maxSlots);
-        _textSlots.resize(size);
-        _usedTextSlots = 0;
-        if (size > old.size())
-            for (TextSlot& slot : old)
-                if (slot.stamp)
-                    rememberText(slot.text, slot.stamp);
-    }
-    std::size_t i = slotOf(text.constData(), _textSlots.size());
-    while (_textSlots[i].stamp)
-        i = (i + 1) & (_textSlots.size() - 1);
-    _textSlots[i] = TextSlot{text, stamp};
-    ++_usedTextSlots;
-}
-
-const Stamp& StampCache::textByContent(const QString& text)
-{
-    auto found = _texts.find(text);
-    if (found != _texts.end())
-        return found->second;
-    // A few lists' worth of names; beyond that (lists loaded one after
-    // another all day) the masks start afresh rather than grow for ever.
-    if (_texts.size() >= maxTexts) {
-        _textSlots.clear();
-        _usedTextSlots = 0;
-        _texts.clear();
-    }
-
-    const QFont& font = _font;
     const QFontMetrics metrics(font);
     const QRect bounds = metrics.boundingRect(text); // relative to the baseline origin
-    const int pad = 4;
+    // Generous margins: a glyph from a fallback font may reach beyond the
+    // canvas font's metrics.
+    const int pad = 4 + metrics.height();
     const int ox = pad + std::max(0, -bounds.left());
     const int oy = pad + std::max(0, -(metrics.ascent() + bounds.top()));
     const int width = ox + std::max(metrics.horizontalAdvance(text), bounds.right() + 1) + pad;
@@ -148,7 +115,122 @@ const Stamp& StampCache::textByContent(const QString& text)
         painter.setPen(Qt::black);
         painter.drawText(ox, oy + metrics.ascent(), text);
     }
-    return _texts.emplace(text, stampFrom(mask, ox, oy)).first->second;
+    return stampFrom(mask, ox, oy);
+}
+
+} // namespace
+
+StampCache::StampCache() = default;
+StampCache::~StampCache() = default;
+
+void StampCache::useFont(const QFont& font)
+{
+    if (_hasFont && font == _font)
+        return;
+    _glyphs.clear();
+    _densePairs.clear();
+    _otherPairs.clear();
+    _texts.clear();
+    _textIndex.clear();
+    _font = font;
+    _hasFont = true;
+}
+
+const StampCache::Glyph& StampCache::glyph(char16_t c)
+{
+    if (_glyphs.empty())
+        _glyphs.resize(0x10000);
+    std::unique_ptr<Glyph>& slot = _glyphs[c];
+    if (!slot) {
+        slot = std::make_unique<Glyph>();
+        slot->simple = laidOutByPairs(c);
+        slot->stamp = renderText(_font, QString(QChar(c)));
+    }
+    return *slot;
+}
+
+int StampCache::layoutPair(char16_t a, char16_t b)
+{
+    // The same layout QPainter::drawText makes: shaping, kerning, and for
+    // fonts placed at whole pixels the rounded advances.
+    QTextLayout layout(QString(QChar(a)) + QChar(b), _font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    QList<QPointF> positions;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        positions += run.positions();
+    if (positions.size() != 2)
+        return complexPair;
+    const double advance = (positions[1].x() - positions[0].x()) * 64;
+    if (advance < 0 || advance > 32000)
+        return complexPair;
+    return int(std::lround(advance));
+}
+
+int StampCache::pairAdvance(char16_t a, char16_t b)
+{
+    if (a < denseChars && b < denseChars) {
+        if (_densePairs.empty())
+            _densePairs.assign(std::size_t(denseChars) * denseChars, int16_t(unknownPair));
+        int16_t& slot = _densePairs[std::size_t(a) * denseChars + b];
+        if (slot == unknownPair)
+            slot = int16_t(layoutPair(a, b));
+        return slot;
+    }
+    const uint32_t key = uint32_t(a) << 16 | b;
+    const auto found = _otherPairs.find(key);
+    if (found != _otherPairs.end())
+        return found->second;
+    const int advance = layoutPair(a, b);
+    _otherPairs.emplace(key, int16_t(advance));
+    return advance;
+}
+
+bool StampCache::glyphRun(const QString& text, GlyphRun& run)
+{
+    run.clear();
+    const qsizetype n = text.size();
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    int64_t position = 0; // 1/64 pixels
+    for (qsizetype i = 0; i < n; ++i) {
+        const Glyph& g = glyph(chars[i]);
+        if (!g.simple)
+            return false;
+        run.stamps.push_back(&g.stamp);
+        // Rounded down, as the raster engine places a glyph without
+        // antialiasing (floor of a non-negative number: a shift).
+        run.x.push_back(int(position >> 6));
+        if (i + 1 < n) {
+            const int advance = pairAdvance(chars[i], chars[i + 1]);
+            if (advance == complexPair)
+                return false;
+            position += advance;
+        }
+    }
+    return true;
+}
+
+const Stamp* StampCache::text(const QString& text)
+{
+    const auto found = _textIndex.find(text);
+    if (found != _textIndex.end()) {
+        _texts.splice(_texts.begin(), _texts, found->second);
+        return &found->second->second;
+    }
+    const QFontMetrics metrics(_font);
+    for (const char32_t c : text.toUcs4())
+        if (!metrics.inFontUcs4(c))
+            return nullptr;
+    // Full: the least recently used mask goes, only that one.
+    if (_texts.size() >= maxTexts) {
+        _textIndex.erase(_texts.back().first);
+        _texts.pop_back();
+    }
+    _texts.emplace_front(text, renderText(_font, text));
+    _textIndex.emplace(text, _texts.begin());
+    return &_texts.front().second;
 }
 
 const Stamp& StampCache::line(int dx, int dy)
@@ -194,9 +276,11 @@ const Stamp& StampCache::circle(int radius)
 
 void StampCache::clear()
 {
+    _glyphs.clear();
+    _densePairs.clear();
+    _otherPairs.clear();
     _texts.clear();
-    _textSlots.clear();
-    _usedTextSlots = 0;
+    _textIndex.clear();
     _lines.clear();
     _circles.clear();
     _hasFont = false;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -30,23 +31,58 @@ struct Stamp {
     uint64_t* bits() { return moreBits.empty() ? inlineBits : moreBits.data(); }
 };
 
-// Pixel masks of labels, short lines and circles, rendered once with
-// QPainter and kept between redraws: the overlay draws the same names and
-// symbols on every scroll step. Everything here is aliased, so a mask
+// How a label is laid out from glyph masks: glyph i's mask anchored at
+// the label's top-left corner moved right by x[i] canvas pixels.
+struct GlyphRun {
+    std::vector<const Stamp*> stamps;
+    std::vector<int> x;
+    void clear()
+    {
+        stamps.clear();
+        x.clear();
+    }
+};
+
+// Pixel masks of glyphs, labels, short lines and circles, rendered once
+// with QPainter and kept between redraws: the overlay draws the same names
+// and symbols on every scroll step. Everything here is aliased, so a mask
 // stamped at a whole-pixel position sets exactly the pixels QPainter would.
+//
+// Labels are composed from glyph masks: each character of the canvas font
+// is rendered once, and a label's glyphs stand where QPainter's layout puts
+// them, at the sum of the advances before them, each advance kerned against
+// the character after it (asked of Qt's layout once per pair of
+// characters), rounded down to a whole pixel as the raster engine places
+// an unantialiased glyph. So a label costs the same whether the cache has
+// seen it or not, and nothing needs to be forgotten when lists change.
+// Texts that a layout may shape beyond pairs are rendered as whole-label
+// masks instead, kept in a bounded cache that forgets the least recently
+// used one at a time: characters outside Latin, Greek and Cyrillic and the
+// common signs (marks, controls, right-to-left scripts, surrogates), and
+// pairs the font joins into a ligature ("fi"). Texts with characters the
+// canvas font lacks are painted directly.
 class StampCache {
 public:
     // Lines and circles longer or larger than this are painted directly.
     static constexpr int maxLineExtent = 48;
     static constexpr int maxCircleRadius = 64;
-    // Label masks kept at most.
+    // Whole-label masks kept at most.
     static constexpr std::size_t maxTexts = 32768;
 
-    // The font of the text masks; the text masks start afresh when it
+    StampCache();
+    ~StampCache();
+
+    // The font of the glyph and label masks; they start afresh when it
     // changes. Compared once per canvas, not per label.
     void useFont(const QFont& font);
-    // The mask of a text written at top-left (0, 0) in the font set last.
-    const Stamp& text(const QString& text);
+    // The glyphs of a text written at top-left (0, 0) in the font set last;
+    // false when the text has to be drawn as a whole (see above).
+    bool glyphRun(const QString& text, GlyphRun& run);
+    // The mask of a whole text written at top-left (0, 0) in the font set
+    // last, valid until the next call; null for a text with characters the
+    // font lacks, which the canvas paints directly (the fallback fonts may
+    // render them with antialiasing, which a mask cannot reproduce).
+    const Stamp* text(const QString& text);
     // The mask of the line from (0, 0) to (dx, dy), both end pixels set;
     // |dx| and |dy| at most maxLineExtent.
     const Stamp& line(int dx, int dy);
@@ -56,23 +92,31 @@ public:
     void clear();
 
 private:
-    // A label by the identity of its text: the overlay hands over the same
-    // shared string of the summit table on every redraw, so comparing the
-    // data pointer spares hashing and comparing the characters. The slot's
-    // copy keeps that string data alive, so an equal pointer means equal
-    // text.
-    struct TextSlot {
-        QString text;
-        const Stamp* stamp = nullptr;
+    struct Glyph {
+        Stamp stamp;
+        bool simple = false; // laid out by pairs (see above)
     };
-    const Stamp& textByContent(const QString& text);
-    void rememberText(const QString& text, const Stamp* stamp);
+    const Glyph& glyph(char16_t c);
+    // The advance of a in 1/64 pixels when b follows it; `complexPair`
+    // when Qt's layout does not give the two their own glyphs.
+    int pairAdvance(char16_t a, char16_t b);
+    int layoutPair(char16_t a, char16_t b);
+    static constexpr int complexPair = -32768;
+    static constexpr int unknownPair = -32767;
 
     QFont _font;
     bool _hasFont = false;
-    std::unordered_map<QString, Stamp> _texts; // node-based: stamps keep their address
-    std::vector<TextSlot> _textSlots;           // open addressing, size a power of 2
-    std::size_t _usedTextSlots = 0;
+    std::vector<std::unique_ptr<Glyph>> _glyphs; // by UTF-16 code unit
+    // Pairs of the first denseChars code units (Latin, Latin-1, Latin
+    // Extended-A and B) in a table; the rest by key.
+    static constexpr int denseChars = 0x250;
+    std::vector<int16_t> _densePairs;
+    std::unordered_map<uint32_t, int16_t> _otherPairs;
+
+    // Whole-label masks, most recently used first.
+    std::list<std::pair<QString, Stamp>> _texts;
+    std::unordered_map<QString, std::list<std::pair<QString, Stamp>>::iterator> _textIndex;
+
     std::vector<std::unique_ptr<Stamp>> _lines;   // by (dx, dy), each within maxLineExtent
     std::vector<std::unique_ptr<Stamp>> _circles; // by radius 0..maxCircleRadius
 };
