@@ -81,11 +81,11 @@ void copyVisiblePart(QImage& target, const MapImage& map, int sx, int sy, float 
         columns[static_cast<std::size_t>(x)] = std::clamp(int(centre), 0, source.width() - 1);
     }
     // Runs of consecutive columns (zoom 0.5 on the half, 0.25 on the
-    // quarter) are copied whole.
-    const bool consecutive = std::adjacent_find(columns.begin(), columns.end(), [](int a, int b) {
-                                 return a < 0 || b != a + 1;
-                             }) == columns.end()
-        && w > 0 && columns.front() >= 0 && columns.back() >= 0;
+    // quarter) are copied whole, the white beyond the map filled.
+    const bool consecutive = firstWhiteColumn > 0 && columns[0] >= 0
+        && std::adjacent_find(columns.begin(), columns.begin() + firstWhiteColumn, [](int a, int b) {
+               return b != a + 1;
+           }) == columns.begin() + firstWhiteColumn;
     for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
         const double top = sy + y / double(z);
@@ -96,7 +96,8 @@ void copyVisiblePart(QImage& target, const MapImage& map, int sx, int sy, float 
         const int row = std::clamp(int((sy + (y + 0.5) / double(z)) / scale), 0, source.height() - 1);
         const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(row));
         if (consecutive) {
-            std::copy_n(in + columns[0], w, out);
+            std::copy_n(in + columns[0], firstWhiteColumn, out);
+            std::fill(out + firstWhiteColumn, out + w, QRgb(0xFFFFFFFF));
             continue;
         }
         for (int x = 0; x < firstWhiteColumn; ++x) {

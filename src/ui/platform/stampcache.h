@@ -1,34 +1,46 @@
 #pragma once
 
 #include <QFont>
+#include <QtGlobal>
 #include <QString>
 
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace karte {
 
 // The pixels one aliased primitive sets, relative to its anchor (a line's
-// start, a circle's centre, a text's top-left corner): one bit per pixel of
-// the bounding box, rows of 64-pixel words. Compact, so that the masks of
-// thousands of labels stay in the cache while a redraw stamps them.
+// start, a circle's centre, a text's top-left corner), as a list: a glyph
+// sets a dozen pixels, a large circle a thousand in a box of a hundred
+// thousand, so a list is what is quickest to stamp.
 struct Stamp {
-    int left = 0;        // bounding box relative to the anchor
+    int left = 0; // bounding box relative to the anchor
     int top = 0;
-    int width = 0;       // 0: no pixel set
+    int width = 0; // 0: no pixel set
     int height = 0;
-    int wordsPerRow = 0;
-    // height * wordsPerRow words, bit i of a word is pixel i; small masks (a
-    // label, a symbol line) inline, beside the rest of the stamp in memory.
-    static constexpr int inlineWords = 12;
-    uint64_t inlineBits[inlineWords] = {};
-    std::vector<uint64_t> moreBits;
+    std::vector<std::pair<int16_t, int16_t>> pixels; // (x, y) relative to the anchor, row by row
 
-    const uint64_t* bits() const { return moreBits.empty() ? inlineBits : moreBits.data(); }
-    uint64_t* bits() { return moreBits.empty() ? inlineBits : moreBits.data(); }
+    // Byte offsets of the pixels from the anchor in an image of 32-bit
+    // pixels with `bytesPerLine` bytes per line; made once per line length.
+    const std::vector<qsizetype>& offsets(qsizetype bytesPerLine) const
+    {
+        if (bytesPerLine != _offsetStride || _offsets.size() != pixels.size()) {
+            _offsets.clear();
+            _offsets.reserve(pixels.size());
+            for (const auto& [x, y] : pixels)
+                _offsets.push_back(qsizetype(y) * bytesPerLine + qsizetype(x) * 4);
+            _offsetStride = bytesPerLine;
+        }
+        return _offsets;
+    }
+
+private:
+    mutable std::vector<qsizetype> _offsets;
+    mutable qsizetype _offsetStride = -1;
 };
 
 // How a label is laid out from glyph masks: glyph i's mask anchored at
@@ -58,14 +70,15 @@ struct GlyphRun {
 // Texts that a layout may shape beyond pairs are rendered as whole-label
 // masks instead, kept in a bounded cache that forgets the least recently
 // used one at a time: characters outside Latin, Greek and Cyrillic and the
-// common signs (marks, controls, right-to-left scripts, surrogates), and
-// pairs the font joins into a ligature ("fi"). Texts with characters the
-// canvas font lacks are painted directly.
+// common signs (marks, controls, right-to-left scripts, surrogates).
+// Characters the font joins into a ligature ("ff", "fi", "ffl") are one
+// glyph mask, placed like any other. Texts with characters the canvas font
+// lacks are painted directly.
 class StampCache {
 public:
     // Lines and circles longer or larger than this are painted directly.
     static constexpr int maxLineExtent = 48;
-    static constexpr int maxCircleRadius = 64;
+    static constexpr int maxCircleRadius = 512;
     // Whole-label masks kept at most.
     static constexpr std::size_t maxTexts = 32768;
 
@@ -96,11 +109,23 @@ private:
         Stamp stamp;
         bool simple = false; // laid out by pairs (see above)
     };
+    // Characters the font joins into one glyph (a ligature).
+    struct Unit {
+        Stamp stamp;
+        bool single = false; // laid out as one glyph
+    };
     const Glyph& glyph(char16_t c);
+    // Renders the glyphs of these characters not rendered yet.
+    void renderGlyphs(const char16_t* chars, qsizetype count);
     // The advance of a in 1/64 pixels when b follows it; `complexPair`
-    // when Qt's layout does not give the two their own glyphs.
-    int pairAdvance(char16_t a, char16_t b);
-    int layoutPair(char16_t a, char16_t b);
+    // when Qt's layout does not give the two their own glyphs, `unknownPair`
+    // before the pair has been laid out.
+    int16_t& pairSlot(char16_t a, char16_t b);
+    // Lays out the unknown pairs of a text.
+    void learnPairs(const QString& text);
+    const Unit& unit(const QString& characters);
+    // The advance of unit `first` when unit `second` follows it.
+    int unitAdvance(const QString& first, const QString& second);
     static constexpr int complexPair = -32768;
     static constexpr int unknownPair = -32767;
 
@@ -112,6 +137,9 @@ private:
     static constexpr int denseChars = 0x250;
     std::vector<int16_t> _densePairs;
     std::unordered_map<uint32_t, int16_t> _otherPairs;
+    std::unordered_map<QString, Unit> _units;
+    std::unordered_map<QString, int> _unitPairs; // key: first, U+0000, second
+    std::vector<int> _advances;                  // of the label being laid out
 
     // Whole-label masks, most recently used first.
     std::list<std::pair<QString, Stamp>> _texts;

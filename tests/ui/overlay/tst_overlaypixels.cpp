@@ -165,7 +165,7 @@ void TestOverlayPixels::stampsMatchDirectPainting()
             QImageCanvas canvas(stamped, labelFont(), &cache);
             canvas.setTextColor(1);
             for (const QPoint& p : places) {
-                for (int r : {0, 1, 2, 7, 30})
+                for (int r : {0, 1, 2, 7, 30, 100, 300})
                     canvas.circle(p.x(), p.y(), r, 7);
                 for (const QString& name : names) {
                     canvas.setTextPosition(p.x() + pass, p.y() + 3);
@@ -183,7 +183,7 @@ void TestOverlayPixels::stampsMatchDirectPainting()
             painter.setBrush(Qt::NoBrush);
             for (const QPoint& p : places) {
                 painter.setPen(QImageCanvas::linePen(QColor(192, 192, 192)));
-                for (int r : {0, 1, 2, 7, 30})
+                for (int r : {0, 1, 2, 7, 30, 100, 300})
                     painter.drawEllipse(p, r, r);
                 painter.setPen(QImageCanvas::linePen(QColor(0, 0, 128)));
                 for (const QString& name : names)
@@ -279,15 +279,14 @@ void TestOverlayPixels::labelsMatchQPainter_data()
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<bool>("fromGlyphs"); // composed from glyph masks, else whole-label masks
     QStringList generated;
-    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZäöüßÄÖÜ"
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZäöüßÄÖÜffffiil"
                                             "ěščřžýáíéůúťďňĚŠČŘŽÝÁÍÉŮÚŤĎŇ0123456789 .,-'()/");
     QRandomGenerator random(5);
     for (int i = 0; i < 300; ++i) {
         QString name;
         for (int k = 0, n = 1 + int(random.bounded(20)); k < n; ++k)
             name += alphabet[int(random.bounded(alphabet.size()))];
-        if (!name.contains(QStringLiteral("f"))) // "fi", "fl", "ff" are ligatures: see below
-            generated << name;
+        generated << name;
     }
     QTest::newRow("300 generated names") << generated << true;
     QTest::newRow("umlauts and Czech letters")
@@ -299,12 +298,13 @@ void TestOverlayPixels::labelsMatchQPainter_data()
                                                  QStringLiteral("LT\"Vy\""), QStringLiteral("P.A,Y.")}
                                   << true;
     QTest::newRow("ligatures") << QStringList{QStringLiteral("fi"), QStringLiteral("Pfaffenstein"),
-                                              QStringLiteral("Affl")}
-                               << false;
+                                              QStringLiteral("Affl"), QStringLiteral("ffiffl"),
+                                              QStringLiteral("Waffe.f,fT")}
+                               << true;
     QTest::newRow("scripts and signs shaped beyond pairs")
         << QStringList{QStringLiteral("جبل"), QStringLiteral("הר"), QStringLiteral("e\u0301"),
                        QStringLiteral("a\tb"), QStringLiteral("Gipfel \U0001F3D4"), QStringLiteral("富士山"),
-                       QStringLiteral("a\u00ADb"), QStringLiteral("हिमालय")}
+                       QStringLiteral("a\u00ADb"), QStringLiteral("हिमालय"), QStringLiteral("Schaffffeld")}
         << false;
 }
 
