@@ -94,7 +94,7 @@ DecodeStatus readRgb24(QFile& file, const BmpLayout& layout, RowSink& sink)
     const int height = int(layout.height);
     if (!file.seek(layout.pixelOffset))
         return DecodeStatus::Failed;
-    QImage* image = sink.begin(width, height);
+    QImage* image = sink.begin(width, height, layout.bottomUp);
     if (!image)
         return DecodeStatus::Stopped;
     uchar* bits = image->bits();

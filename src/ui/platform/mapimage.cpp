@@ -1,6 +1,7 @@
 #include "ui/platform/mapimage.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -50,16 +51,50 @@ QImage allocateMapImage(int width, int height)
     if (bytes < 8 * hugePage)
         return QImage(width, height, QImage::Format_RGB32);
     const std::size_t mapped = (bytes + hugePage - 1) / hugePage * hugePage;
+    // Huge pages would save page faults, but on virtual machines they take
+    // longer to fault in than the same memory in small pages.
     void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED)
         return {};
-    madvise(memory, mapped, MADV_HUGEPAGE); // a hint: without huge pages it works all the same
     auto* block = new std::pair<void*, std::size_t>(memory, mapped);
     QImage image(static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, QImage::Format_RGB32, unmapImage,
                  block);
     if (image.isNull())
         unmapImage(block);
     return image;
+}
+
+MemoryPrefaulter::MemoryPrefaulter(std::vector<Range> ranges)
+{
+#ifdef MADV_POPULATE_WRITE
+    _thread = std::thread([this, ranges = std::move(ranges)] {
+        constexpr qsizetype chunk = qsizetype(16) << 20;
+        const auto page = qsizetype(sysconf(_SC_PAGESIZE));
+        for (const Range& range : ranges) {
+            // Whole pages inside the range only: its edges may share a page
+            // with other memory.
+            const auto first = (reinterpret_cast<quintptr>(range.begin) + quintptr(page) - 1) / quintptr(page) * quintptr(page);
+            const auto last = (reinterpret_cast<quintptr>(range.begin) + quintptr(range.bytes)) / quintptr(page) * quintptr(page);
+            for (qsizetype done = 0; quintptr(done) < (last > first ? last - first : 0); done += chunk) {
+                if (_stop.load(std::memory_order_relaxed))
+                    return;
+                const qsizetype length = std::min<qsizetype>(chunk, qsizetype(last - first) - done);
+                const quintptr start = range.backwards ? last - quintptr(done) - quintptr(length) : first + quintptr(done);
+                if (madvise(reinterpret_cast<void*>(start), std::size_t(length), MADV_POPULATE_WRITE) != 0)
+                    return; // not offered here: the writer faults its pages in itself
+            }
+        }
+    });
+#else
+    Q_UNUSED(ranges);
+#endif
+}
+
+MemoryPrefaulter::~MemoryPrefaulter()
+{
+    _stop = true;
+    if (_thread.joinable())
+        _thread.join();
 }
 
 qint64 MapImage::bytesNeeded(qint64 width, qint64 height, bool reducedCopies)

@@ -3,7 +3,9 @@
 #include <QImage>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace karte {
@@ -38,11 +40,34 @@ private:
     std::array<QImage, levelCount> _levels;
 };
 
-// A Format_RGB32 image of width by height pixels whose memory is mapped in
-// huge pages where the system offers them: a scan of gigabytes then costs a
-// few thousand page faults instead of half a million. Null when the memory
-// cannot be had.
+// A Format_RGB32 image of width by height pixels, its memory mapped apart
+// from the heap when it is large (so that it goes back to the system as
+// soon as the map is dropped, and can be faulted in ahead, see below). Null
+// when the memory cannot be had.
 QImage allocateMapImage(int width, int height);
+
+// Faults in the memory of images about to be written, on a thread of its
+// own: on this kind of machine a fresh page costs microseconds to fault in,
+// seconds for a scan of gigabytes, and the decoder's thread then finds most
+// of its pages ready. Only the kernel touches the pages (no byte is
+// written), so the decoder may write them at the same time. Stops and
+// joins when destroyed.
+class MemoryPrefaulter {
+public:
+    struct Range {
+        uchar* begin = nullptr;
+        qsizetype bytes = 0;
+        bool backwards = false; // from the end, towards a writer that starts at the front
+    };
+    explicit MemoryPrefaulter(std::vector<Range> ranges);
+    ~MemoryPrefaulter();
+    MemoryPrefaulter(const MemoryPrefaulter&) = delete;
+    MemoryPrefaulter& operator=(const MemoryPrefaulter&) = delete;
+
+private:
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
 
 // Builds the reduced copies while a decoder fills the full image: the rows
 // are averaged as soon as their box is complete, while they are still in
@@ -62,6 +87,8 @@ public:
     // The map with the reduced copies; rows never reported are averaged
     // now. full: the decoded image (the one given to the constructor).
     MapImage finish(QImage full);
+    // The reduced image of level 1 or 2 being built.
+    QImage& level(int k) { return _levels[static_cast<std::size_t>(k)]; }
 
 private:
     void reduceRow(int level, int row); // row of level `level` from the finer one

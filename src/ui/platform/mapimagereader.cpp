@@ -46,7 +46,7 @@ public:
     {
     }
 
-    QImage* begin(int width, int height) override
+    QImage* begin(int width, int height, bool bottomUp) override
     {
         if (!_image.isNull())
             return nullptr; // a decoder asks once
@@ -55,6 +55,7 @@ public:
         _image = allocateMapImage(width, height);
         if (_image.isNull())
             return refuseMemory(width, height);
+        std::vector<MemoryPrefaulter::Range> ranges;
         if (_options.reducedCopies) {
             _builder.emplace(_image);
             if (!_builder->ok()) {
@@ -62,7 +63,16 @@ public:
                 _builder.reset();
                 return refuseMemory(width, height);
             }
+            for (int level = 1; level < MapImage::levelCount; ++level) {
+                QImage& reduced = _builder->level(level);
+                ranges.push_back({reduced.bits(), reduced.sizeInBytes(), false});
+            }
         }
+        // The full image from the end the decoder reaches last: the two
+        // threads fault in one half each.
+        ranges.push_back({_image.bits(), _image.sizeInBytes(), !bottomUp});
+        if (_image.sizeInBytes() >= qsizetype(16) << 20) // below, a thread costs more than it saves
+            _prefaulter.emplace(std::move(ranges));
         return &_image;
     }
 
@@ -120,6 +130,7 @@ public:
 
     MapReadResult finish(DecodeStatus decoded, const QString& path, const QByteArray& format)
     {
+        _prefaulter.reset(); // joined before the images are handed on or freed
         MapReadResult result;
         result.format = format;
         if (decoded == DecodeStatus::Done && !_image.isNull() && !_cancelled) {
@@ -156,6 +167,7 @@ private:
     MapReadOptions _options;
     QImage _image;
     std::optional<ReducedCopyBuilder> _builder;
+    std::optional<MemoryPrefaulter> _prefaulter; // after the images: joined before they go
     MapReadStatus _status = MapReadStatus::Unreadable;
     QString _message;
     double _last = 0;

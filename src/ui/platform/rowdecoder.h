@@ -12,8 +12,9 @@ class RowSink {
 public:
     virtual ~RowSink() = default;
     // The image to fill, width by height pixels; null when it cannot be had
-    // (too large for the memory or the view): the decoder stops.
-    virtual QImage* begin(int width, int height) = 0;
+    // (too large for the memory or the view): the decoder stops. bottomUp:
+    // the decoder fills the bottom row first.
+    virtual QImage* begin(int width, int height, bool bottomUp = false) = 0;
     // Rows first .. first + count - 1 hold their final pixels; fraction: the
     // share of the work done, 0..1. False: stop (cancelled).
     virtual bool rowsDone(int first, int count, double fraction) = 0;
