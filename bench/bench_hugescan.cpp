@@ -35,9 +35,13 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
-#include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -279,8 +283,9 @@ void makeFileIfMissing(const char* format)
 
 // ---- loading ---------------------------------------------------------------
 
-// One load as the program does it; false when it failed.
-bool loadMap(const char* format, qint64* decodedBytes = nullptr)
+// One load as the program does it; false when it failed. whileHeld runs
+// while the map is still held.
+bool loadMap(const char* format, qint64* decodedBytes = nullptr, const std::function<void()>& whileHeld = {})
 {
     const MapReadResult result = mapimagereader::readMapImage(filePath(format));
     if (!result.map)
@@ -288,11 +293,13 @@ bool loadMap(const char* format, qint64* decodedBytes = nullptr)
     if (decodedBytes)
         *decodedBytes = result.map->full().sizeInBytes();
     benchmark::DoNotOptimize(result.map->level(2).constBits());
+    if (whileHeld)
+        whileHeld();
     return true;
 }
 
 // The floor of a load: the file's bytes (BMP), Qt's reader alone (others).
-bool loadFloor(const char* format, qint64* decodedBytes = nullptr)
+bool loadFloor(const char* format, qint64* decodedBytes = nullptr, const std::function<void()>& whileHeld = {})
 {
     if (std::strcmp(format, "bmp") == 0) {
         QFile file(filePath(format));
@@ -302,6 +309,8 @@ bool loadFloor(const char* format, qint64* decodedBytes = nullptr)
         if (decodedBytes)
             *decodedBytes = qint64(hugeWidth) * hugeHeight * 4;
         benchmark::DoNotOptimize(bytes.constData());
+        if (whileHeld)
+            whileHeld();
         return bytes.size() == file.size();
     }
     QImageReader::setAllocationLimit(0);
@@ -314,6 +323,8 @@ bool loadFloor(const char* format, qint64* decodedBytes = nullptr)
     if (decodedBytes)
         *decodedBytes = image.sizeInBytes();
     benchmark::DoNotOptimize(image.constBits());
+    if (whileHeld)
+        whileHeld();
     return !image.isNull();
 }
 
@@ -328,22 +339,37 @@ void BM_Load(benchmark::State& state, const char* format, bool floor)
     }
 }
 
-long peakKB()
+// Resident memory of this process now, kB.
+long residentKB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The peak resident memory a load adds: sampled every millisecond while it
+// runs (the kernel's high-water mark misses memory that was unmapped
+// since), and once more while the result is held.
 int measurePeak(const char* mode, const char* format)
 {
-    const long before = peakKB();
+    const long before = residentKB();
+    std::atomic<long> peak{before};
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak.load(), residentKB());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     qint64 decoded = 0;
-    const bool ok = std::strcmp(mode, "load") == 0 ? loadMap(format, &decoded) : loadFloor(format, &decoded);
-    const long after = peakKB();
+    auto held = [&] { peak = std::max(peak.load(), residentKB()); };
+    const bool ok = std::strcmp(mode, "load") == 0 ? loadMap(format, &decoded, held) : loadFloor(format, &decoded, held);
+    done = true;
+    sampler.join();
     if (!ok)
         return 1;
-    const double addedMB = double(after - before) / 1024;
+    const double addedMB = double(peak - before) / 1024;
     const double decodedMB = double(decoded) / (1 << 20);
     std::printf("%-5s %-5s peak %7.0f MB (decoded image %6.0f MB; limit x 1.34 + 64 = %6.0f MB)\n", format, mode,
                 addedMB, decodedMB, decodedMB * 1.34 + 64);

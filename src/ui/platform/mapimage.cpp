@@ -64,30 +64,67 @@ QImage allocateMapImage(int width, int height)
     return image;
 }
 
-MemoryPrefaulter::MemoryPrefaulter(std::vector<Range> ranges)
+MemoryPrefaulter::MemoryPrefaulter(const std::vector<Range>& ranges)
 {
 #ifdef MADV_POPULATE_WRITE
-    _thread = std::thread([this, ranges = std::move(ranges)] {
-        constexpr qsizetype chunk = qsizetype(16) << 20;
-        const auto page = qsizetype(sysconf(_SC_PAGESIZE));
-        for (const Range& range : ranges) {
-            // Whole pages inside the range only: its edges may share a page
-            // with other memory.
-            const auto first = (reinterpret_cast<quintptr>(range.begin) + quintptr(page) - 1) / quintptr(page) * quintptr(page);
-            const auto last = (reinterpret_cast<quintptr>(range.begin) + quintptr(range.bytes)) / quintptr(page) * quintptr(page);
-            for (qsizetype done = 0; quintptr(done) < (last > first ? last - first : 0); done += chunk) {
-                if (_stop.load(std::memory_order_relaxed))
-                    return;
-                const qsizetype length = std::min<qsizetype>(chunk, qsizetype(last - first) - done);
-                const quintptr start = range.backwards ? last - quintptr(done) - quintptr(length) : first + quintptr(done);
-                if (madvise(reinterpret_cast<void*>(start), std::size_t(length), MADV_POPULATE_WRITE) != 0)
-                    return; // not offered here: the writer faults its pages in itself
-            }
+    constexpr quintptr chunkBytes = quintptr(16) << 20;
+    const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    for (const Range& range : ranges) {
+        // Whole pages inside the range only: its edges may share a page
+        // with other memory.
+        const quintptr first = (reinterpret_cast<quintptr>(range.begin) + page - 1) / page * page;
+        const quintptr last = (reinterpret_cast<quintptr>(range.begin) + quintptr(range.bytes)) / page * page;
+        std::vector<std::size_t> order;
+        for (quintptr at = first; at < last; at += chunkBytes) {
+            order.push_back(_chunks.size());
+            _chunks.push_back({at, std::size_t(std::min(chunkBytes, last - at))});
+        }
+        if (range.backwards)
+            std::reverse(order.begin(), order.end());
+        _threadOrder.insert(_threadOrder.end(), order.begin(), order.end());
+    }
+    _byAddress.resize(_chunks.size());
+    for (std::size_t i = 0; i < _chunks.size(); ++i)
+        _byAddress[i] = i;
+    std::sort(_byAddress.begin(), _byAddress.end(),
+              [this](std::size_t a, std::size_t b) { return _chunks[a].start < _chunks[b].start; });
+    _taken = std::make_unique<std::atomic<bool>[]>(_chunks.size());
+    _thread = std::thread([this] {
+        for (const std::size_t chunk : _threadOrder) {
+            if (_stop.load(std::memory_order_relaxed))
+                return;
+            populate(chunk);
         }
     });
 #else
     Q_UNUSED(ranges);
 #endif
+}
+
+void MemoryPrefaulter::populate(std::size_t chunk)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (_taken[chunk].exchange(true))
+        return;
+    // Not offered by an older kernel: the writer then faults its pages in
+    // itself.
+    madvise(reinterpret_cast<void*>(_chunks[chunk].start), _chunks[chunk].length, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(chunk);
+#endif
+}
+
+void MemoryPrefaulter::ensure(const uchar* from, const uchar* to)
+{
+    if (_chunks.empty() || from >= to)
+        return;
+    const auto lo = reinterpret_cast<quintptr>(from), hi = reinterpret_cast<quintptr>(to);
+    // The first chunk that ends after `lo`.
+    auto it = std::upper_bound(_byAddress.begin(), _byAddress.end(), lo, [this](quintptr v, std::size_t c) {
+        return v < _chunks[c].start + _chunks[c].length;
+    });
+    for (; it != _byAddress.end() && _chunks[*it].start < hi; ++it)
+        populate(*it);
 }
 
 MemoryPrefaulter::~MemoryPrefaulter()

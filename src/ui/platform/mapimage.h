@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -46,10 +47,12 @@ private:
 // when the memory cannot be had.
 QImage allocateMapImage(int width, int height);
 
-// Faults in the memory of images about to be written, on a thread of its
-// own: on this kind of machine a fresh page costs microseconds to fault in,
-// seconds for a scan of gigabytes, and the decoder's thread then finds most
-// of its pages ready. Only the kernel touches the pages (no byte is
+// Faults in the memory of images about to be written, in chunks of 16 MB
+// that the kernel fills at once (quicker than a fault per page), from two
+// sides: a thread of its own works through the ranges in the order given,
+// and the decoder's thread asks for the chunks just ahead of it (ensure()).
+// On a virtual machine a fresh page can cost microseconds, seconds for a
+// scan of gigabytes. Only the kernel touches the pages (no byte is
 // written), so the decoder may write them at the same time. Stops and
 // joins when destroyed.
 class MemoryPrefaulter {
@@ -57,14 +60,27 @@ public:
     struct Range {
         uchar* begin = nullptr;
         qsizetype bytes = 0;
-        bool backwards = false; // from the end, towards a writer that starts at the front
+        bool backwards = false; // the thread goes from the end
     };
-    explicit MemoryPrefaulter(std::vector<Range> ranges);
+    explicit MemoryPrefaulter(const std::vector<Range>& ranges);
     ~MemoryPrefaulter();
     MemoryPrefaulter(const MemoryPrefaulter&) = delete;
     MemoryPrefaulter& operator=(const MemoryPrefaulter&) = delete;
 
+    // Faults in the chunks of [from, to) that neither side has taken yet.
+    void ensure(const uchar* from, const uchar* to);
+
 private:
+    struct Chunk {
+        quintptr start = 0;
+        std::size_t length = 0;
+    };
+    void populate(std::size_t chunk);
+
+    std::vector<Chunk> _chunks;                  // range by range, each by address
+    std::vector<std::size_t> _byAddress;         // chunk indices by address
+    std::unique_ptr<std::atomic<bool>[]> _taken; // one per chunk
+    std::vector<std::size_t> _threadOrder;       // chunk indices
     std::atomic<bool> _stop{false};
     std::thread _thread;
 };

@@ -71,16 +71,43 @@ public:
         // The full image from the end the decoder reaches last: the two
         // threads fault in one half each.
         ranges.push_back({_image.bits(), _image.sizeInBytes(), !bottomUp});
-        if (_image.sizeInBytes() >= qsizetype(16) << 20) // below, a thread costs more than it saves
-            _prefaulter.emplace(std::move(ranges));
+        _bottomUp = bottomUp;
+        if (_image.sizeInBytes() >= qsizetype(16) << 20) { // below, a thread costs more than it saves
+            _prefaulter.emplace(ranges);
+            prefaultAhead(bottomUp ? _image.height() : 0);
+        }
         return &_image;
     }
 
     bool rowsDone(int first, int count, double fraction) override
     {
+        if (_prefaulter)
+            prefaultAhead(_bottomUp ? first : first + count);
         if (_builder)
             _builder->rowsDone(first, count);
         return progress(fraction);
+    }
+
+    // The memory of the rows the decoder writes next (from row `next` on,
+    // up or down) and of the reduced rows made from them.
+    void prefaultAhead(int next)
+    {
+        const int rows = std::max(1, int((qsizetype(32) << 20) / _image.bytesPerLine()));
+        const int lo = std::clamp(_bottomUp ? next - rows : next, 0, _image.height());
+        const int hi = std::clamp(_bottomUp ? next : next + rows, 0, _image.height());
+        if (lo >= hi)
+            return;
+        const uchar* bits = _image.constBits();
+        _prefaulter->ensure(bits + qsizetype(lo) * _image.bytesPerLine(), bits + qsizetype(hi) * _image.bytesPerLine());
+        if (_builder) {
+            for (int level = 1; level < MapImage::levelCount; ++level) {
+                const QImage& reduced = _builder->level(level);
+                const int shift = level;
+                const uchar* r = reduced.constBits();
+                _prefaulter->ensure(r + qsizetype(lo >> shift) * reduced.bytesPerLine(),
+                                    r + qsizetype(std::min((hi >> shift) + 1, reduced.height())) * reduced.bytesPerLine());
+            }
+        }
     }
 
     bool progress(double fraction) override
@@ -171,6 +198,7 @@ private:
     MapReadStatus _status = MapReadStatus::Unreadable;
     QString _message;
     double _last = 0;
+    bool _bottomUp = false;
     bool _cancelled = false;
 };
 
