@@ -121,9 +121,10 @@ bool QImageCanvas::stamp(const Stamp& s, int x, int y, int color)
     if (left < 0 || top < 0 || left + s.width > _width || top + s.height > _height)
         return false;
     const QRgb rgb = toRgb(color);
-    uchar* anchor = _bits + int64_t(y) * _stride + int64_t(x) * 4;
-    for (const qsizetype offset : s.offsets(_stride))
-        *reinterpret_cast<QRgb*>(anchor + offset) = rgb;
+    // The line length is a whole number of pixels for 32-bit images.
+    QRgb* anchor = reinterpret_cast<QRgb*>(_bits + int64_t(y) * _stride) + x;
+    for (const int32_t offset : s.offsets(_stride))
+        anchor[offset] = rgb;
     return true;
 }
 

@@ -24,22 +24,24 @@ struct Stamp {
     int height = 0;
     std::vector<std::pair<int16_t, int16_t>> pixels; // (x, y) relative to the anchor, row by row
 
-    // Byte offsets of the pixels from the anchor in an image of 32-bit
-    // pixels with `bytesPerLine` bytes per line; made once per line length.
-    const std::vector<qsizetype>& offsets(qsizetype bytesPerLine) const
+    // Offsets of the pixels from the anchor, in pixels, in an image of
+    // 32-bit pixels with `bytesPerLine` bytes per line; made once per line
+    // length. 32 bits: a stamp spans at most a few thousand lines, and half
+    // the size is half the memory a redraw reads besides the canvas.
+    const std::vector<int32_t>& offsets(qsizetype bytesPerLine) const
     {
         if (bytesPerLine != _offsetStride || _offsets.size() != pixels.size()) {
             _offsets.clear();
             _offsets.reserve(pixels.size());
             for (const auto& [x, y] : pixels)
-                _offsets.push_back(qsizetype(y) * bytesPerLine + qsizetype(x) * 4);
+                _offsets.push_back(int32_t(qsizetype(y) * (bytesPerLine / 4) + x));
             _offsetStride = bytesPerLine;
         }
         return _offsets;
     }
 
 private:
-    mutable std::vector<qsizetype> _offsets;
+    mutable std::vector<int32_t> _offsets;
     mutable qsizetype _offsetStride = -1;
 };
 
