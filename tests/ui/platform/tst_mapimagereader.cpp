@@ -132,6 +132,8 @@ private slots:
     void cancelLeavesNothing();
     void progressRisesToOne_data();
     void progressRisesToOne();
+    void largeMapsFaultedInAhead_data();
+    void largeMapsFaultedInAhead();
     void reducedCopiesAverageBoxes_data();
     void reducedCopiesAverageBoxes();
     void sizeTexts();
@@ -333,6 +335,37 @@ void TestMapImageReader::progressRisesToOne()
         // Real steps in between, not only start and end.
         QVERIFY(std::count_if(seen.begin(), seen.end(), [](double f) { return f > 0.2 && f < 0.8; }) >= 2);
     }
+}
+
+void TestMapImageReader::largeMapsFaultedInAhead_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("cancel");
+    for (const char* format : {"bmp", "png"}) { // rows bottom-up and top-down
+        QTest::addRow("%s", format) << QByteArray(format) << false;
+        QTest::addRow("%s, cancelled halfway", format) << QByteArray(format) << true;
+    }
+}
+
+void TestMapImageReader::largeMapsFaultedInAhead()
+{
+    // From 16 MB on, the memory is faulted in ahead by a second thread and
+    // in chunks ahead of the decoder: the pixels are the decoder's alone,
+    // and a cancelled load returns once that thread has stopped.
+    QFETCH(QByteArray, format);
+    QFETCH(bool, cancel);
+    const QImage large = picture(2400, 2000); // 19 MB decoded
+    const MapReadResult result = readBytes(encoded(large, format), [&](double f) { return !(cancel && f > 0.5); });
+    if (cancel) {
+        QCOMPARE(result.status, MapReadStatus::Cancelled);
+        QVERIFY(!result.map);
+        return;
+    }
+    QCOMPARE(result.status, MapReadStatus::Loaded);
+    QCOMPARE(result.map->full(), large);
+    const MapImage atOnce(large); // the reduced copies made from the finished image
+    QCOMPARE(result.map->level(1), atOnce.level(1));
+    QCOMPARE(result.map->level(2), atOnce.level(2));
 }
 
 void TestMapImageReader::reducedCopiesAverageBoxes_data()
