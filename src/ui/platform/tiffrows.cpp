@@ -204,7 +204,14 @@ DecodeStatus decode(const QString& path, RowSink& sink)
     // No single buffer of the library needs more for a real scan (the image
     // itself is ours); a header that claims more is refused, not obeyed.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(1) << 30);
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(QFile::encodeName(path).constData(), "r", options.get()));
+    // "m": read, not mapped: a mapped file of gigabytes would count as the
+    // process's memory while it is read, beside the image. The RGBA path
+    // below maps it after all: there libtiff accepts tiles whose stored
+    // length exceeds their size only from a mapped file.
+    auto open = [&](const char* mode) {
+        return std::unique_ptr<TIFF, TiffCloser>(TIFFOpenExt(QFile::encodeName(path).constData(), mode, options.get()));
+    };
+    std::unique_ptr<TIFF, TiffCloser> tif = open("rm");
     if (!tif)
         return DecodeStatus::Failed;
     Layout l;
@@ -221,7 +228,12 @@ DecodeStatus decode(const QString& path, RowSink& sink)
     if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
     l.tiled = TIFFIsTiled(tif.get()) != 0;
-    return scanlineLayout(l) ? readScanlines(tif.get(), l, sink) : readRgba(tif.get(), l, sink);
+    if (scanlineLayout(l))
+        return readScanlines(tif.get(), l, sink);
+    tif = open("r");
+    if (!tif)
+        return DecodeStatus::Failed;
+    return readRgba(tif.get(), l, sink);
 }
 
 } // namespace karte::tiffrows
