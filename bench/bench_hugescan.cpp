@@ -328,14 +328,19 @@ bool loadFloor(const char* format, qint64* decodedBytes = nullptr, const std::fu
     return !image.isNull();
 }
 
+// The memory of the loaded map is given back outside the measured time,
+// for the load and its floor alike: dropping a map is not part of loading
+// one (and unmapping gigabytes takes a while on a virtual machine).
 void BM_Load(benchmark::State& state, const char* format, bool floor)
 {
     makeFileIfMissing(format);
     for (auto _ : state) {
-        if (!(floor ? loadFloor(format) : loadMap(format))) {
+        auto paused = [&state] { state.PauseTiming(); };
+        if (!(floor ? loadFloor(format, nullptr, paused) : loadMap(format, nullptr, paused))) {
             state.SkipWithError("load failed");
             break;
         }
+        state.ResumeTiming();
     }
 }
 
