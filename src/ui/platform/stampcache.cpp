@@ -146,14 +146,12 @@ const StampCache::Glyph& StampCache::glyph(char16_t c)
 void StampCache::renderGlyphs(const char16_t* chars, qsizetype count)
 {
     // One painter for many glyphs: setting up a painter costs more than
-    // writing a glyph. The first time, the characters of most names
-    // (printable ASCII, Latin-1 letters, Latin Extended-A) come along.
+    // writing a glyph. The first time, printable ASCII comes along; other
+    // letters with the label that first needs them.
     std::vector<char16_t> wanted;
     if (_glyphs.empty()) {
         _glyphs.resize(0x10000);
         for (char16_t c = 0x20; c < 0x7F; ++c)
-            wanted.push_back(c);
-        for (char16_t c = 0xC0; c < 0x180; ++c)
             wanted.push_back(c);
     }
     for (qsizetype i = 0; i < count; ++i)
