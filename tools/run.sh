@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing cmake make g++ pkg-config qt6-base-dev libzip-dev qt6-image-formats-plugins libproj-dev qt6-translations-l10n
+install_missing cmake make g++ pkg-config qt6-base-dev libzip-dev qt6-image-formats-plugins libproj-dev qt6-translations-l10n libjpeg-dev libpng-dev libtiff-dev
 cmake -S . -B build
 cmake --build build --target kartenauswertung -j"$(nproc)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing cmake make g++ qt6-base-dev xvfb xauth
+install_missing cmake make g++ qt6-base-dev libjpeg-dev libpng-dev libtiff-dev qt6-image-formats-plugins pkg-config xvfb xauth
 cmake -S . -B build
 cmake --build build --target kartescreenshot -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen build/tools/screenshot/kartescreenshot --map examples/uebungskarte.bmp

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing cmake make g++ pkg-config qt6-base-dev libzip-dev libbenchmark-dev clang libclang-rt-14-dev gdal-bin qt6-image-formats-plugins gpsbabel libproj-dev proj-bin qt6-translations-l10n
+install_missing cmake make g++ pkg-config qt6-base-dev libzip-dev libbenchmark-dev clang libclang-rt-14-dev gdal-bin qt6-image-formats-plugins gpsbabel libproj-dev proj-bin qt6-translations-l10n libjpeg-dev libpng-dev libtiff-dev
 jobs="$(nproc)"
 
 cmake -S . -B build -DKARTE_WERROR=ON

@@ -7,11 +7,13 @@
 
 namespace karte {
 
-// Reading and writing the map image as a bitmap file.
+// Reading the map image and writing it as a bitmap file.
 namespace bitmapfile {
 
 // The image at `path` at its own size in pixels, as Format_RGB32; nullopt
-// when the file is not a readable image (empty, garbage, truncated).
+// when the file is not a readable image (empty, garbage, truncated) or
+// cannot be held. Any format mapimagereader reads (BMP, JPEG, PNG, TIFF,
+// what Qt reads), without reduced copies or progress.
 std::optional<QImage> loadBitmap(const QString& path);
 
 // Writes `image` as a BMP file, atomically: on failure the old file stays as

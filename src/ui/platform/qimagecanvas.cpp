@@ -4,6 +4,7 @@
 #include "core/state/palette.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,17 @@ QColor toQColor(int number)
 
 QRgb toRgb(int number)
 {
+    // Looked up for every stamp: the sixteen colours once.
+    static const auto table = [] {
+        std::array<QRgb, 16> colors{};
+        for (int i = 0; i < 16; ++i) {
+            const PaletteColor c = paletteColor(i);
+            colors[std::size_t(i)] = qRgb(c.red, c.green, c.blue);
+        }
+        return colors;
+    }();
+    if (number >= 0 && number < 16)
+        return table[std::size_t(number)];
     const PaletteColor c = paletteColor(number);
     return qRgb(c.red, c.green, c.blue);
 }
@@ -109,15 +121,29 @@ bool QImageCanvas::stamp(const Stamp& s, int x, int y, int color)
     if (left < 0 || top < 0 || left + s.width > _width || top + s.height > _height)
         return false;
     const QRgb rgb = toRgb(color);
-    const uint64_t* words = s.bits();
-    for (int row = 0; row < s.height; ++row) {
-        auto* line = reinterpret_cast<QRgb*>(_bits + (top + row) * _stride) + left;
-        for (int w = 0; w < s.wordsPerRow; ++w, line += 64) {
-            for (uint64_t bits = *words++; bits != 0; bits &= bits - 1)
-                line[std::countr_zero(bits)] = rgb;
-        }
-    }
+    // The line length is a whole number of pixels for 32-bit images.
+    QRgb* anchor = reinterpret_cast<QRgb*>(_bits + int64_t(y) * _stride) + x;
+    for (const int32_t offset : s.offsets(_stride))
+        anchor[offset] = rgb;
     return true;
+}
+
+void QImageCanvas::stampClipped(const Stamp& s, int64_t x, int64_t y, int color)
+{
+    const int64_t left = x + s.left;
+    const int64_t top = y + s.top;
+    if (s.width == 0 || left >= _width || top >= _height || left + s.width <= 0 || top + s.height <= 0)
+        return;
+    if (left >= 0 && top >= 0 && left + s.width <= _width && top + s.height <= _height) {
+        stamp(s, int(x), int(y), color);
+        return;
+    }
+    const QRgb rgb = toRgb(color);
+    for (const auto& [dx, dy] : s.pixels) {
+        const int64_t px = x + dx, py = y + dy;
+        if (px >= 0 && py >= 0 && px < _width && py < _height)
+            reinterpret_cast<QRgb*>(_bits + py * _stride)[px] = rgb;
+    }
 }
 
 void QImageCanvas::line(int x1, int y1, int x2, int y2, int color)
@@ -162,8 +188,12 @@ void QImageCanvas::circle(int x, int y, int radius, int color)
     if (int64_t(x) + radius < 0 || int64_t(y) + radius < 0 || int64_t(x) - radius >= _width
         || int64_t(y) - radius >= _height)
         return; // wholly beside the canvas
-    if (radius <= StampCache::maxCircleRadius && stamp(_cache->circle(radius), x, y, color))
+    // Clipped pixel by pixel: the cosmetic stroker rasterises the outline
+    // the same wherever the canvas edge cuts it.
+    if (radius <= StampCache::maxCircleRadius && _bits) {
+        stampClipped(_cache->circle(radius), x, y, color);
         return;
+    }
     usePen(color);
     _painter.setBrush(Qt::NoBrush);
     _painter.drawEllipse(QPoint(x, y), radius, radius);
@@ -198,8 +228,16 @@ void QImageCanvas::text(const QString& text)
     // also keeps the baseline below within int.
     if (text.isEmpty() || _textX > _width + 64 || _textY > _height + 64)
         return;
-    if (_stampTexts && stamp(_cache->text(text), _textX, _textY, _textColor))
-        return;
+    if (_stampTexts && _bits) {
+        if (_cache->glyphRun(text, _run)) {
+            for (std::size_t i = 0; i < _run.stamps.size(); ++i)
+                stampClipped(*_run.stamps[i], int64_t(_textX) + _run.x[i], _textY, _textColor);
+            return;
+        }
+        const Stamp* whole = _cache->text(text);
+        if (whole && stamp(*whole, _textX, _textY, _textColor))
+            return;
+    }
     usePen(_textColor);
     _painter.drawText(_textX, _textY + _painter.fontMetrics().ascent(), text);
 }

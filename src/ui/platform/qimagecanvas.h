@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/overlay/canvas.h"
+#include "ui/platform/stampcache.h"
 
 #include <QFont>
 #include <QImage>
@@ -11,17 +12,15 @@
 
 namespace karte {
 
-class StampCache;
-struct Stamp;
 
 // The canvas operations painted onto a QImage (the map view's backing image).
 //
 // Drawing rules of this canvas: lines are aliased, one pixel wide, with both
 // end pixels set; rectangles are filled; circles are one-pixel outlines;
 // text is written without a background box and without antialiasing, the
-// top-left corner of the text at the text position. Labels, short lines and
-// small circles are stamped from masks that a StampCache keeps between
-// redraws; the pixels are the ones QPainter paints.
+// top-left corner of the text at the text position. Labels (composed from
+// glyph masks), short lines and small circles are stamped from masks that a
+// StampCache keeps between redraws; the pixels are the ones QPainter paints.
 class QImageCanvas final : public Canvas {
 public:
     // cache: shared masks that outlive this canvas (the map view keeps one);
@@ -53,11 +52,15 @@ private:
     // Sets the stamp's pixels anchored at (x, y); false when the stamp does
     // not lie wholly inside the image and must be painted instead.
     bool stamp(const Stamp& stamp, int x, int y, int color);
+    // The same for a stamp that may reach beyond the image: only the pixels
+    // inside are set, as QPainter clips.
+    void stampClipped(const Stamp& stamp, int64_t x, int64_t y, int color);
 
     QImage& _image;
     QPainter _painter;
     QFont _font;
     std::unique_ptr<StampCache> _ownCache;
+    GlyphRun _run; // reused from label to label
     StampCache* _cache = nullptr;
     bool _stampTexts = true;
     int _width = 0;

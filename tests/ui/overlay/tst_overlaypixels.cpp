@@ -63,6 +63,8 @@ private slots:
     void stampsMatchDirectPainting();
     void hugeCircleFinishes();
     void labelMasksStartAfreshWhenFull();
+    void labelsMatchQPainter_data();
+    void labelsMatchQPainter();
     void extremeCoordinatesAreClipped();
     void scaledCopyLeavesNoStalePixels_data();
     void scaledCopyLeavesNoStalePixels();
@@ -147,7 +149,7 @@ void TestOverlayPixels::stampsMatchDirectPainting()
             QImageCanvas canvas(stamped, labelFont(), &cache);
             canvas.setTextColor(1);
             for (const QPoint& p : places) {
-                for (int r : {0, 1, 2, 7, 30})
+                for (int r : {0, 1, 2, 7, 30, 100, 300})
                     canvas.circle(p.x(), p.y(), r, 7);
                 for (const QString& name : names) {
                     canvas.setTextPosition(p.x() + pass, p.y() + 3);
@@ -165,7 +167,7 @@ void TestOverlayPixels::stampsMatchDirectPainting()
             painter.setBrush(Qt::NoBrush);
             for (const QPoint& p : places) {
                 painter.setPen(QImageCanvas::linePen(QColor(192, 192, 192)));
-                for (int r : {0, 1, 2, 7, 30})
+                for (int r : {0, 1, 2, 7, 30, 100, 300})
                     painter.drawEllipse(p, r, r);
                 painter.setPen(QImageCanvas::linePen(QColor(0, 0, 128)));
                 for (const QString& name : names)
@@ -254,6 +256,81 @@ void TestOverlayPixels::labelMasksStartAfreshWhenFull()
     for (std::size_t i = 0; i <= StampCache::maxTexts; ++i)
         cache.text(QString::number(i));
     QCOMPARE(draw(), before);
+}
+
+void TestOverlayPixels::labelsMatchQPainter_data()
+{
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<bool>("fromGlyphs"); // composed from glyph masks, else whole-label masks
+    QStringList generated;
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZäöüßÄÖÜffffiil"
+                                            "ěščřžýáíéůúťďňĚŠČŘŽÝÁÍÉŮÚŤĎŇ0123456789 .,-'()/");
+    QRandomGenerator random(5);
+    for (int i = 0; i < 300; ++i) {
+        QString name;
+        for (int k = 0, n = 1 + int(random.bounded(20)); k < n; ++k)
+            name += alphabet[int(random.bounded(alphabet.size()))];
+        generated << name;
+    }
+    QTest::newRow("300 generated names") << generated << true;
+    QTest::newRow("umlauts and Czech letters")
+        << QStringList{QStringLiteral("Großer Winterberg"), QStringLiteral("Mönchsköpfe ÄÖÜ äöü ß"),
+                       QStringLiteral("Růžovský vrch"), QStringLiteral("Děčínský Sněžník"),
+                       QStringLiteral("Ještěd – Ďáblova ňůř"), QStringLiteral("ŘÍČANY ŤĚŽKÝ"), QStringLiteral("Žďár")}
+        << true;
+    QTest::newRow("kerned pairs") << QStringList{QStringLiteral("AVATAR"), QStringLiteral("To Ty Wa"),
+                                                 QStringLiteral("LT\"Vy\""), QStringLiteral("P.A,Y.")}
+                                  << true;
+    QTest::newRow("ligatures") << QStringList{QStringLiteral("fi"), QStringLiteral("Pfaffenstein"),
+                                              QStringLiteral("Affl"), QStringLiteral("ffiffl"),
+                                              QStringLiteral("Waffe.f,fT")}
+                               << true;
+    QTest::newRow("scripts and signs shaped beyond pairs")
+        << QStringList{QStringLiteral("جبل"), QStringLiteral("הר"), QStringLiteral("e\u0301"),
+                       QStringLiteral("a\tb"), QStringLiteral("Gipfel \U0001F3D4"), QStringLiteral("富士山"),
+                       QStringLiteral("a\u00ADb"), QStringLiteral("हिमालय"), QStringLiteral("Schaffffeld")}
+        << false;
+}
+
+void TestOverlayPixels::labelsMatchQPainter()
+{
+    // Labels composed from glyph masks set exactly the pixels QPainter sets,
+    // at every position and where the canvas clips them; so do the texts
+    // drawn as whole-label masks.
+    QFETCH(QStringList, labels);
+    QFETCH(bool, fromGlyphs);
+    const QFont font = QImageCanvas::canvasFont(labelFont());
+    StampCache cache;
+    cache.useFont(font);
+    GlyphRun run;
+    for (const QString& label : labels)
+        QVERIFY2(cache.glyphRun(label, run) == fromGlyphs, qPrintable(label));
+
+    const QImage background = noiseImage(300, 200);
+    for (int pass = 0; pass < 2; ++pass) { // the second from the masks the first left
+        QImage stamped = background;
+        QImage painted = background;
+        {
+            QImageCanvas canvas(stamped, labelFont(), &cache);
+            canvas.setTextColor(1);
+            QPainter painter(&painted);
+            painter.setRenderHint(QPainter::TextAntialiasing, false);
+            painter.setFont(font);
+            painter.setPen(QColor(0, 0, 128));
+            for (int i = 0; i < labels.size(); ++i) {
+                // Inside, and across each edge.
+                const QPoint places[] = {{3 + (i * 37) % 230, 3 + (i * 13) % 180}, {-9, 20 + i % 150},
+                                         {290 - i % 3, 40}, {100, -4}, {120 + i % 5, 195}};
+                for (const QPoint& p : places) {
+                    canvas.setTextPosition(p.x() + pass, p.y());
+                    canvas.text(labels[i]);
+                    painter.drawText(p.x() + pass, p.y() + painter.fontMetrics().ascent(), labels[i]);
+                }
+            }
+        }
+        QCOMPARE(stamped, painted);
+        QVERIFY(stamped != background);
+    }
 }
 
 QTEST_MAIN(TestOverlayPixels)
