@@ -470,7 +470,7 @@ std::unique_ptr<ProgramState> makeState(float z, int16_t sx, int16_t sy, int sum
         walk.setY(qBound<double>(1, walk.y(), canvasH - 1));
         const QPointF p = toImage(walk);
         const GeoPoint g = calibration::forward(state->calibration, float(p.x()), float(p.y()));
-        state->track.entries[static_cast<std::size_t>(i)] = TrackPoint{g.latitude, g.longitude};
+        state->track.entries[static_cast<std::size_t>(i)] = g;
     }
     state->track.count = static_cast<int16_t>(trackPoints);
 

@@ -9,9 +9,14 @@ namespace karte {
 
 void MapDocument::set(QImage image, const QString& path, const QByteArray& format)
 {
-    if (image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_RGB32);
-    _image = std::move(image);
+    // An image given as it is (not read by the map reader) keeps no second
+    // copy: the same pixels, reduced copies built from them.
+    set(MapImage(std::move(image)), path, format);
+}
+
+void MapDocument::set(MapImage map, const QString& path, const QByteArray& format)
+{
+    _map = std::move(map);
     _path = path;
     _format = format.toLower();
     const QFileInfo file(path);

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include "ui/platform/mapimage.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -15,9 +17,11 @@ class MapDocument {
 public:
     bool isLoaded() const { return !_path.isEmpty(); }
     const QString& path() const { return _path; }
-    const QImage& image() const { return _image; }
+    const QImage& image() const { return _map.full(); }
+    // The image with its reduced copies (1/2, 1/4) for zooming out.
+    const MapImage& levels() const { return _map; }
     // Image pixels.
-    QSize size() const { return _image.size(); }
+    QSize size() const { return _map.full().size(); }
     // Lower-case format name as Qt's image readers give it ("bmp", "jpeg",
     // "png", "tiff"); empty when unknown.
     const QByteArray& format() const { return _format; }
@@ -26,6 +30,7 @@ public:
     // `path`, read from a file in `format`; notes the file's size and time
     // so that a save can tell whether it still holds what was loaded.
     void set(QImage image, const QString& path, const QByteArray& format = {});
+    void set(MapImage map, const QString& path, const QByteArray& format);
 
     // Whether the file at the map's path is, by size and modification
     // time, still the one the image was read from.
@@ -42,7 +47,7 @@ public:
 
 private:
     QString _path;
-    QImage _image;
+    MapImage _map;
     QByteArray _format;
     qint64 _fileSize = -1;
     qint64 _fileTime = 0; // milliseconds since the epoch

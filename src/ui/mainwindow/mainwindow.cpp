@@ -210,7 +210,9 @@ void MainWindow::Zeichnen()
     view.sy = barPosition(_yScroll, _yScale, _yBarSet, view.sy);
 
     const QImage& map = _document.image();
-    copyVisiblePart(_map->canvasImage(), map, view.sx, view.sy, view.z);
+    // Below zoom 1 from the reduced copy that fits: area-averaged, and as
+    // cheap as zoom 1.
+    copyVisiblePart(_map->canvasImage(), _document.levels(), view.sx, view.sy, view.z);
     _map->update();
 
     const int limitX = zoom::scrollLimit(map.width(), canvas.width(), view.z);

@@ -8,6 +8,8 @@
 #include "core/files/foreigncalibration.h"
 #include "core/files/kmzfile.h"
 #include "ui/platform/bitmapfile.h"
+#include "ui/platform/mapimagereader.h"
+#include "ui/platform/progressrunner.h"
 #include "ui/platform/usermessage.h"
 
 #include <QBuffer>
@@ -46,25 +48,34 @@ bool MainWindow::karteLadenVon(const QString& path)
 bool MainWindow::loadMap(const QString& path, QString& message)
 {
     // The image is read before anything changes, so that a file that is not
-    // a map leaves the previous map, its path, zoom and calibration as they were.
-    std::optional<QImage> image = bitmapfile::loadBitmap(path);
-    if (!image) {
-        message = QStringLiteral("Die Datei „%1“ ist keine lesbare Karte.").arg(shown(path));
+    // a map, or a load the user stops, leaves the previous map, its path,
+    // zoom and calibration as they were. A long read shows its progress.
+    MapReadResult read;
+    ProgressRunner runner(this, QStringLiteral("Karte wird geladen …"));
+    const bool finished =
+        runner.run([&](const ProgressFunction& progress) { read = mapimagereader::readMapImage(path, progress); });
+    if (!finished || read.status == MapReadStatus::Cancelled)
+        return false;
+    if (!read.map) {
+        message = read.message.isEmpty() ? QStringLiteral("Die Datei „%1“ ist keine lesbare Karte.").arg(shown(path))
+                                         : read.message;
         return false;
     }
-    setMapImage(std::move(*image), path, QImageReader::imageFormat(path));
+    _document.set(std::move(*read.map), path, read.format);
+    _lblkdatei->setText(_document.path());
     setZoom(1);
     _calibrationUnsaved = false;
     _state.history.forget(EditHistory::Kind::Calibration);
     updateUndoAction();
 
-    const CalibrationReadResult read = calibrationfile::loadCalibrationForMap(_state.calibration, path);
-    if (read.status == CalibrationReadStatus::TooFewValues || read.status == CalibrationReadStatus::BadValue) {
+    const CalibrationReadResult calibrationRead = calibrationfile::loadCalibrationForMap(_state.calibration, path);
+    if (calibrationRead.status == CalibrationReadStatus::TooFewValues
+        || calibrationRead.status == CalibrationReadStatus::BadValue) {
         message = QStringLiteral("Die Kalibrationsdatei „%1“ ist unbrauchbar (Zeile %2); "
                                  "die Karte wird unkalibriert angezeigt.")
                       .arg(shown(calibrationfile::findCalibrationFile(path)))
-                      .arg(read.line);
-    } else if (read.status != CalibrationReadStatus::Read) {
+                      .arg(calibrationRead.line);
+    } else if (calibrationRead.status != CalibrationReadStatus::Read) {
         // No calibration file of ours: one that another program left beside
         // the map (a world file, an OziExplorer .map).
         const ForeignCalibration foreign = foreigncalibration::find(path, _document.size());

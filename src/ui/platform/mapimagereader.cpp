@@ -31,7 +31,7 @@ QString memoryMessage(qint64 bytes)
 QString tooLargeMessage(int width, int height)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
-    return QStringLiteral("Die Karte ist %1 × %2 Pixel groß; die Ansicht erreicht höchstens %3 Pixel je Seite.")
+    return QStringLiteral("Die Karte ist %1 × %2 Pixel groß; mehr als %3 Pixel je Seite werden nicht gelesen.")
         .arg(german.toString(width), german.toString(height), german.toString(largestSide));
 }
 

@@ -16,7 +16,7 @@ enum class MapReadStatus {
     Cancelled,   // the progress function asked to stop
     Unreadable,  // not an image, or a broken or truncated one
     OutOfMemory, // more than the memory that is free
-    TooLarge,    // a side beyond what the view's scroll positions reach
+    TooLarge,    // a side beyond largestSide
 };
 
 struct MapReadResult {
@@ -35,8 +35,10 @@ struct MapReadOptions {
 
 namespace mapimagereader {
 
-// The most pixels a map side may have: the view scrolls in 16-bit steps.
-constexpr int largestSide = 32767;
+// The most pixels a map side may have. The view reaches every pixel (its
+// scroll bars count in steps of 2, 4, ... pixels beyond 32767); a side of
+// more than a million pixels is no scan but a broken header.
+constexpr int largestSide = 1 << 20;
 
 // Reads the map image at `path` into one Format_RGB32 image (and its
 // reduced copies), decoding BMP, JPEG, PNG and TIFF by rows or strips

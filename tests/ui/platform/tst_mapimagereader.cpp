@@ -268,9 +268,17 @@ void TestMapImageReader::refuses_data()
         QTest::addRow("%s beyond the memory", format) << whole << qint64(50000) << MapReadStatus::OutOfMemory
                                                       << QStringLiteral("Die Karte braucht 1 MB Speicher; so viel ist nicht frei.");
     }
-    QTest::newRow("side beyond the scroll range")
-        << pngHeader(40000, 100) << qint64(-1) << MapReadStatus::TooLarge
-        << QStringLiteral("Die Karte ist 40.000 × 100 Pixel groß; die Ansicht erreicht höchstens 32.767 Pixel je Seite.");
+    // A whole BMP of 2 000 000 × 1 pixels (6 MB): libpng itself stops at a
+    // million pixels a side, and a cut file is refused before its size.
+    QByteArray wide = encoded(picture(2, 1), "bmp");
+    const qint32 offset = qFromLittleEndian<qint32>(wide.constData() + 10);
+    wide.truncate(offset);
+    qToLittleEndian<qint32>(2000000, wide.data() + 18);
+    wide.append(QByteArray(2000000 * 3, '\0'));
+    qToLittleEndian<qint32>(qint32(wide.size()), wide.data() + 2);
+    QTest::newRow("side beyond a million pixels")
+        << wide << qint64(-1) << MapReadStatus::TooLarge
+        << QStringLiteral("Die Karte ist 2.000.000 × 1 Pixel groß; mehr als 1.048.576 Pixel je Seite werden nicht gelesen.");
     QTest::newRow("a header claiming 4.7 GB")
         << pngHeader(30000, 30000) << qint64(1) << MapReadStatus::OutOfMemory
         << QStringLiteral("Die Karte braucht 4,7 GB Speicher; so viel ist nicht frei.");
