@@ -13,7 +13,9 @@
 #include "ui/mainwindow/mainwindow.h"
 #include "practicemap.h"
 #include "core/state/programstate.h"
+#include "ui/platform/germantranslations.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPixmap>
 #include <QPushButton>
@@ -22,11 +24,14 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstdlib>
+
 using namespace karte;
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    installGermanTranslations(app);
     const QStringList args = QApplication::arguments();
     QTextStream err(stderr);
     if (args.size() == 3 && args[1] == QStringLiteral("--map")) {
@@ -39,7 +44,8 @@ int main(int argc, char* argv[])
     }
     // Options of the --karte mode; each takes its values from the following
     // arguments, the last argument is the output.
-    QString mapPath, listPath, trackPath;
+    QString mapPath, listPath, trackPath, gpxPath;
+    bool fileDialog = false;
     float zoomFactor = 0;
     int scrollX = -1;
     int scrollY = -1;
@@ -54,6 +60,10 @@ int main(int argc, char* argv[])
             listPath = args[++i];
         else if (option == QStringLiteral("--track") && hasOne)
             trackPath = args[++i];
+        else if (option == QStringLiteral("--gpx") && hasOne)
+            gpxPath = args[++i];
+        else if (option == QStringLiteral("--dateidialog"))
+            fileDialog = true;
         else if (option == QStringLiteral("--dialoge"))
             showDialogs = true;
         else if (option == QStringLiteral("--zoom") && hasOne)
@@ -71,7 +81,7 @@ int main(int argc, char* argv[])
     if (!usable || (args.size() > 2 && !loadMap)) {
         err << "usage: kartescreenshot OUTPUT.png | kartescreenshot --map OUTPUT.bmp"
                " | kartescreenshot --karte MAP.bmp [--gipfel LIST.txt] [--track TRACK.txt]"
-               " [--zoom FACTOR] [--scroll X Y] [--dialoge] OUTPUT.png\n";
+               " [--gpx TRACK.gpx] [--zoom FACTOR] [--scroll X Y] [--dialoge] [--dateidialog] OUTPUT.png\n";
         return 2;
     }
     const QString output = args.last();
@@ -98,6 +108,14 @@ int main(int argc, char* argv[])
             window.trackLaden();
             if (state.track.count == 0 && state.waypoints.count == 0)
                 err << "no track in " << trackPath << "\n";
+        }
+        if (!gpxPath.isEmpty()) {
+            window.fileDialog(QStringLiteral("gpxladen")).setChooserForTests([&](const QString&, const QString&) {
+                return gpxPath;
+            });
+            window.findChild<QAction*>(QStringLiteral("gpxladen"))->trigger();
+            if (state.track.count == 0 && state.waypoints.count == 0)
+                err << "no track in " << gpxPath << "\n";
         }
         if (zoomFactor > 0) {
             window.setZoom(zoomFactor);
@@ -128,6 +146,16 @@ int main(int argc, char* argv[])
     }
 
     int status = 0;
+    if (fileDialog) {
+        // "Karte Laden" with the real file dialog, in German; the screen is
+        // taken while the dialog waits for the user, then the tool ends.
+        QTimer::singleShot(1500, &window, [&] {
+            const QPixmap shot = QApplication::primaryScreen()->grabWindow(0);
+            std::_Exit(shot.save(output, "PNG") ? 0 : 1);
+        });
+        QTimer::singleShot(0, &window, [&] { window.findChild<QAction*>(QStringLiteral("Laden"))->trigger(); });
+        return QApplication::exec();
+    }
     QTimer::singleShot(500, &window, [&] {
         const QPixmap shot = showDialogs ? QApplication::primaryScreen()->grabWindow(0) : window.grab();
         if (!shot.save(output, "PNG")) {
