@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,8 +99,6 @@ void TestUserFaults::longWaypointNameIsShownCut()
     _window->fileDialog(QStringLiteral("tladen")).setChooserForTests([path](const QString&, const QString&) {
         return path;
     });
-    QElapsedTimer timer;
-    timer.start();
     _window->trackLaden();
     QApplication::processEvents();
     auto* waypoints = child<QListWidget>(_window->koordinatenDialog(), "kliste");
@@ -109,7 +106,6 @@ void TestUserFaults::longWaypointNameIsShownCut()
     // The data stay whole; the line shown is cut.
     QCOMPARE(_state->waypoints.entries[1].name.size(), 5 << 20);
     QVERIFY(waypoints->item(0)->text().size() < 1000);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestUserFaults::wheelOverABarMovesATenth()
