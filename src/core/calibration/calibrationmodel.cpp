@@ -47,6 +47,7 @@ bool compute(CalibrationRecord& r, float pi)
 {
     if (r.cx1 == 0 || r.cx2 == 0)
         return false;
+    r.exactSteps = false; // the two-point model's own single-precision steps
     const double p = pi;
     const double c = std::cos(((r.Bgrd1 + r.Bgrd2) / 2) / 180 * p);
     const double dN = r.Bgrd2 - r.Bgrd1;
@@ -91,20 +92,36 @@ bool placesSummits(const CalibrationRecord& r)
     return r.Lx != 0 && bxLy != lxBy && metresPerPixel(r.maß) > 0;
 }
 
+namespace {
+
+struct Steps {
+    double Lx, Ly, Bx, By;
+};
+
+Steps stepsOf(const CalibrationRecord& r)
+{
+    if (r.exactSteps)
+        return {r.exactLx, r.exactLy, r.exactBx, r.exactBy};
+    return {double(r.Lx), double(r.Ly), double(r.Bx), double(r.By)};
+}
+
+} // namespace
+
 GeoPoint forward(const CalibrationRecord& r, double x, double y)
 {
-    return GeoPoint::at(r.L0 + double(r.Lx) * double(x) + double(r.Ly) * double(y),
-                        r.B0 + double(r.Bx) * double(x) + double(r.By) * double(y));
+    const Steps s = stepsOf(r);
+    return GeoPoint::at(r.L0 + s.Lx * double(x) + s.Ly * double(y), r.B0 + s.Bx * double(x) + s.By * double(y));
 }
 
 std::optional<ImagePoint> inverse(const CalibrationRecord& r, double longitude, double latitude)
 {
-    const double d = double(r.Lx) * double(r.By) - double(r.Ly) * double(r.Bx);
+    const Steps s = stepsOf(r);
+    const double d = s.Lx * s.By - s.Ly * s.Bx;
     if (d == 0)
         return std::nullopt;
     const double dl = longitude - r.L0;
     const double db = latitude - r.B0;
-    return ImagePoint{(double(r.By) * dl - double(r.Ly) * db) / d, (double(r.Lx) * db - double(r.Bx) * dl) / d};
+    return ImagePoint{(s.By * dl - s.Ly * db) / d, (s.Lx * db - s.Bx * dl) / d};
 }
 
 std::optional<ImagePixel> inverseToPixel(const CalibrationRecord& r, double longitude, double latitude)

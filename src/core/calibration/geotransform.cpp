@@ -27,6 +27,8 @@ bool GeoTransform::isInvertible() const
 
 GeoTransform GeoTransform::fromRecord(const CalibrationRecord& r)
 {
+    if (r.exactSteps)
+        return {r.L0, r.exactLx, r.exactLy, r.B0, r.exactBx, r.exactBy};
     return {r.L0, double(r.Lx), double(r.Ly), r.B0, double(r.Bx), double(r.By)};
 }
 

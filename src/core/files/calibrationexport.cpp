@@ -9,6 +9,8 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <future>
+#include <vector>
 
 namespace karte::calibrationexport {
 
@@ -40,13 +42,20 @@ QList<ExportedFile> writeGisAndOziFiles(const QString& mapPath, const QSize& ima
         {besidemap::pathForWriting(besidemap::oziMapPathFor(mapPath)),
          ozimapfile::mapFileBytes(t, QFileInfo(mapPath).fileName(), imageSize.width(), imageSize.height())},
     };
-    QList<ExportedFile> outcome;
+    // Each file is flushed to the disk before it replaces the old one; the
+    // four waits overlap when the files are written side by side.
+    std::vector<std::future<ExportedFile>> writes;
     for (const auto& [path, bytes] : files) {
-        ExportedFile file;
-        file.path = path;
-        file.written = atomicfile::writeAtomically(path, bytes, &file.error);
-        outcome << file;
+        writes.push_back(std::async(std::launch::async, [path = path, bytes = bytes] {
+            ExportedFile file;
+            file.path = path;
+            file.written = atomicfile::writeAtomically(path, bytes, &file.error);
+            return file;
+        }));
     }
+    QList<ExportedFile> outcome;
+    for (std::future<ExportedFile>& write : writes)
+        outcome << write.get();
     return outcome;
 }
 

@@ -15,6 +15,14 @@ struct CalibrationRecord {
     float Bx = 0, By = 1;         // latitude per pixel step in x, y
     float maß = 0;                // degrees of latitude per image pixel
     float alpha = 0;              // north deviation, radians
+
+    // A calibration taken from another program's file (a world file, an
+    // OziExplorer .map) keeps its four steps in double as well, so that the
+    // read-out agrees with what that program reads from the file. Every
+    // calibration computed or read here clears it; the fields above stay
+    // what the calibration file holds.
+    bool exactSteps = false;
+    double exactLx = 0, exactLy = 0, exactBx = 0, exactBy = 0;
 };
 
 } // namespace karte

@@ -79,8 +79,15 @@ bool MainWindow::loadMap(const QString& path, QString& message)
         // No calibration file of ours: one that another program left beside
         // the map (a world file, an OziExplorer .map).
         const ForeignCalibration foreign = foreigncalibration::find(path, _document.size());
-        if (foreign.status == ForeignCalibrationStatus::Found && foreign.values)
+        if (foreign.status == ForeignCalibrationStatus::Found && foreign.values) {
             calibrationfile::applyCalibration(_state.calibration, *foreign.values);
+            CalibrationRecord& r = _state.calibration;
+            r.exactSteps = true;
+            r.exactLx = foreign.transform.Lx;
+            r.exactLy = foreign.transform.Ly;
+            r.exactBx = foreign.transform.Bx;
+            r.exactBy = foreign.transform.By;
+        }
         else if (foreign.status == ForeignCalibrationStatus::Unusable)
             message = foreign.reason + QStringLiteral(" Die Karte wird unkalibriert angezeigt.");
     }

@@ -26,6 +26,7 @@ private slots:
 
     void loadsEveryFormatByContent_data();
     void loadsEveryFormatByContent();
+    void worldFileCalibratesAsGdalReadsIt_data();
     void worldFileCalibratesAsGdalReadsIt();
     void oziMapCalibrates();
     void unusableWorldFileIsTold();
@@ -74,18 +75,29 @@ void TestInterchange::loadsEveryFormatByContent()
         QCOMPARE(_window->mapImage(), positionImage(300, 200));
 }
 
+void TestInterchange::worldFileCalibratesAsGdalReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("world");
+    // Turned by a degree, 1:25 000 at 300 dpi near 14° E, 51° N.
+    QTest::newRow("1:25 000") << QByteArray("0.0000118\n-0.0000003\n-0.0000002\n-0.0000075\n14.10001\n50.99998\n");
+    // An overview sheet, 1:1 000 000, where single-precision steps alone
+    // would be 2E-7 degrees off at the far corner.
+    QTest::newRow("1:1 000 000") << QByteArray("0.00119047619047619\n-0.0000123456789\n-0.0000234567891\n"
+                                               "-0.000749999999999\n5.000595238095238\n55.99962500000\n");
+}
+
 void TestInterchange::worldFileCalibratesAsGdalReadsIt()
 {
+    QFETCH(QByteArray, world);
     const QString map = writeImage(QStringLiteral("blatt.jpg"), "jpeg", 700, 600);
-    // Turned by a degree, 1:25 000 at 300 dpi near 14° E, 51° N.
-    const QByteArray world = "0.0000118\n-0.0000003\n-0.0000002\n-0.0000075\n14.10001\n50.99998\n";
     QVERIFY(writeBytes(tempPath(QStringLiteral("blatt.jgw")), world));
     laden(map);
     QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
     QVERIFY(calibration::isCalibrated(_state->calibration));
     QVERIFY(label("lblkalib")->text() != QStringLiteral("Nordabweichung 0° Maßstab:  0Meter/Pixel"));
 
-    const QList<ImagePoint> pixels{{0, 0}, {350.5, 300.25}, {699, 599}, {12.75, 580}};
+    // Beyond the image too: a 7000 × 6000 scan of the same sheet.
+    const QList<ImagePoint> pixels{{0, 0}, {350.5, 300.25}, {699, 599}, {12.75, 580}, {7000, 6000}};
     QString error;
     const std::optional<QList<GeoPoint>> gdal = gdalTransform(map, pixels, {}, &error);
     QVERIFY2(gdal, qPrintable(error));
