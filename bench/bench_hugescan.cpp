@@ -54,8 +54,17 @@ using namespace karte;
 
 namespace {
 
-constexpr int hugeWidth = 19860;
-constexpr int hugeHeight = 28080;
+// The A0 sheet at 600 dpi; KARTE_HUGESCAN_SIZE=7000x6000 measures the loads
+// on another size.
+QSize sheetSize()
+{
+    const QStringList parts = qEnvironmentVariable("KARTE_HUGESCAN_SIZE").split(u'x');
+    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0)
+        return QSize(parts[0].toInt(), parts[1].toInt());
+    return QSize(19860, 28080);
+}
+const int hugeWidth = sheetSize().width();
+const int hugeHeight = sheetSize().height();
 constexpr int canvasW = 1920;
 constexpr int canvasH = 1080;
 const char* const formats[] = {"bmp", "tiff", "png", "jpeg"};
@@ -71,7 +80,7 @@ QString filesFolder()
 
 QString filePath(const char* format)
 {
-    return filesFolder() + QStringLiteral("/a0-600dpi.") + QLatin1String(format);
+    return filesFolder() + QStringLiteral("/sheet-%1x%2.").arg(hugeWidth).arg(hugeHeight) + QLatin1String(format);
 }
 
 // ---- writing the huge files, row by row ----------------------------------
