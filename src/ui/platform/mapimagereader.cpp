@@ -236,6 +236,13 @@ MapReadResult readWithQt(QFile& file, const QString& path, MapSink& sink)
         if (image.isNull())
             return sink.finish(DecodeStatus::Failed, path, format);
     }
+    // Qt's BMP reader hands back RGB32 with whatever a bit-field file put in
+    // the unused byte; the map is opaque, and the view copies rows as they are.
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
     sink.adopt(std::move(image));
     if (!sink.progress(1))
         return sink.finish(DecodeStatus::Stopped, path, format);
