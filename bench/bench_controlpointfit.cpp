@@ -29,7 +29,7 @@ QList<ReferencePoint> thirtyPoints()
 
 void fitWithResiduals(benchmark::State& state, FitKind kind)
 {
-    const std::shared_ptr<const MapGrid> grid = MapGrid::create(GridSpec::utm(33, false));
+    const std::shared_ptr<const MapGrid> grid = MapGrid::create(GridChoice::utm(33, false));
     const QList<ReferencePoint> points = thirtyPoints();
     for (auto _ : state) {
         const FullCalibration calibration(grid, kind, points);
@@ -46,7 +46,7 @@ void planeFitOnly(benchmark::State& state)
 
 void projConversionsOnly(benchmark::State& state)
 {
-    const std::shared_ptr<const MapGrid> grid = MapGrid::create(GridSpec::utm(33, false));
+    const std::shared_ptr<const MapGrid> grid = MapGrid::create(GridChoice::utm(33, false));
     const QList<ReferencePoint> points = thirtyPoints();
     for (auto _ : state) {
         for (const ReferencePoint& p : points) {

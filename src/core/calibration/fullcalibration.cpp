@@ -16,12 +16,12 @@ constexpr double planeUnitsPerDegree = 10000000.0 / 90.0;
 } // namespace
 
 FullCalibration::FullCalibration()
-    : FullCalibration(MapGrid::create(GridSpec::geographic()), FitKind::Helmert, {})
+    : FullCalibration(MapGrid::create(GridChoice::geographic()), FitKind::Helmert, {})
 {
 }
 
 FullCalibration::FullCalibration(std::shared_ptr<const MapGrid> grid, FitKind kind, QList<ReferencePoint> points)
-    : _grid(grid ? std::move(grid) : MapGrid::create(GridSpec::geographic()))
+    : _grid(grid ? std::move(grid) : MapGrid::create(GridChoice::geographic()))
     , _kind(kind)
     , _points(std::move(points))
 {

@@ -40,7 +40,7 @@ bool isGeographicCrs(PJ* crs)
 
 } // namespace
 
-int GridSpec::epsgCode() const
+int GridChoice::epsgCode() const
 {
     switch (kind) {
     case GridKind::Geographic:
@@ -57,7 +57,7 @@ int GridSpec::epsgCode() const
     return 0;
 }
 
-QString GridSpec::displayName() const
+QString GridChoice::displayName() const
 {
     switch (kind) {
     case GridKind::Geographic:
@@ -74,7 +74,7 @@ QString GridSpec::displayName() const
     return QStringLiteral("EPSG:%1").arg(epsg);
 }
 
-GridSpec GridSpec::fromEpsg(int code)
+GridChoice GridChoice::fromEpsg(int code)
 {
     if (code == 4326)
         return geographic();
@@ -89,18 +89,18 @@ GridSpec GridSpec::fromEpsg(int code)
     return {GridKind::Epsg, 0, false, code};
 }
 
-GridSpec proposeUtm(GeoPoint position)
+GridChoice proposeUtm(GeoPoint position)
 {
     double longitude = std::fmod(position.longitude + 180.0, 360.0);
     if (longitude < 0)
         longitude += 360.0;
     int zone = int(std::floor(longitude / 6.0)) + 1;
     zone = std::clamp(zone, 1, 60);
-    return GridSpec::utm(zone, position.latitude < 0);
+    return GridChoice::utm(zone, position.latitude < 0);
 }
 
-MapGrid::MapGrid(const GridSpec& spec)
-    : _spec(spec)
+MapGrid::MapGrid(const GridChoice& choice)
+    : _choice(choice)
 {
 }
 
@@ -114,21 +114,21 @@ MapGrid::~MapGrid()
         proj_context_destroy(_context);
 }
 
-std::shared_ptr<const MapGrid> MapGrid::create(const GridSpec& spec, QString* error)
+std::shared_ptr<const MapGrid> MapGrid::create(const GridChoice& choice, QString* error)
 {
     auto fail = [error](const QString& why) -> std::shared_ptr<const MapGrid> {
         if (error)
             *error = why;
         return nullptr;
     };
-    std::shared_ptr<MapGrid> grid(new MapGrid(spec));
-    if (spec.kind == GridKind::Geographic)
+    std::shared_ptr<MapGrid> grid(new MapGrid(choice));
+    if (choice.kind == GridKind::Geographic)
         return grid;
-    const int code = spec.epsgCode();
+    const int code = choice.epsgCode();
     if (code <= 0) {
-        return fail(spec.kind == GridKind::Utm ? QStringLiteral("Die UTM-Zone %1 gibt es nicht (1 bis 60).").arg(spec.zone)
-                    : spec.kind == GridKind::GaussKrueger
-                        ? QStringLiteral("Die Gauß-Krüger-Zone %1 gibt es hier nicht (2 bis 5).").arg(spec.zone)
+        return fail(choice.kind == GridKind::Utm ? QStringLiteral("Die UTM-Zone %1 gibt es nicht (1 bis 60).").arg(choice.zone)
+                    : choice.kind == GridKind::GaussKrueger
+                        ? QStringLiteral("Die Gauß-Krüger-Zone %1 gibt es hier nicht (2 bis 5).").arg(choice.zone)
                         : QStringLiteral("EPSG:%1 ist kein gültiger Code.").arg(code));
     }
     grid->_context = quietContext();
@@ -188,9 +188,9 @@ std::shared_ptr<const MapGrid> MapGrid::fromWkt(const QString& wkt, QString* err
         proj_destroy(crs);
     proj_context_destroy(context);
     if (geographic && (code == 4326 || code == 4258 || code == 4979)) // WGS 84 or ETRS89
-        return create(GridSpec::geographic(), error);
+        return create(GridChoice::geographic(), error);
     if (!geographic && code > 0)
-        return create(GridSpec::fromEpsg(code), error);
+        return create(GridChoice::fromEpsg(code), error);
     if (error) {
         *error = geographic ? QStringLiteral("Das geographische Koordinatensystem ist nicht WGS 84.")
                             : QStringLiteral("Das Koordinatensystem ist nicht bekannt.");

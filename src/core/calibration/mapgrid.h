@@ -30,7 +30,7 @@ enum class GridKind {
     Epsg,         // any projected CRS PROJ knows by its EPSG code
 };
 
-struct GridSpec {
+struct GridChoice {
     GridKind kind = GridKind::Geographic;
     int zone = 33;      // Utm: 1..60; GaussKrueger: 2..5
     bool south = false; // Utm only
@@ -42,20 +42,20 @@ struct GridSpec {
     // A German name for the window and messages ("UTM 33N", "Gauß-Krüger 4",
     // "EPSG:25833").
     QString displayName() const;
-    bool operator==(const GridSpec&) const = default;
+    bool operator==(const GridChoice&) const = default;
 
-    static GridSpec geographic() { return {}; }
-    static GridSpec utm(int zone, bool south) { return {GridKind::Utm, zone, south, 0}; }
-    static GridSpec gaussKrueger(int zone) { return {GridKind::GaussKrueger, zone, false, 0}; }
-    static GridSpec krovak() { return {GridKind::Krovak, 0, false, 0}; }
-    // A Utm, GaussKrueger or Krovak spec when the code is one of theirs.
-    static GridSpec fromEpsg(int code);
+    static GridChoice geographic() { return {}; }
+    static GridChoice utm(int zone, bool south) { return {GridKind::Utm, zone, south, 0}; }
+    static GridChoice gaussKrueger(int zone) { return {GridKind::GaussKrueger, zone, false, 0}; }
+    static GridChoice krovak() { return {GridKind::Krovak, 0, false, 0}; }
+    // A Utm, GaussKrueger or Krovak choice when the code is one of theirs.
+    static GridChoice fromEpsg(int code);
 };
 
 // The UTM zone and hemisphere of a position (degrees): zone
 // floor((longitude + 180) / 6) + 1, south below the equator. The Norwegian
 // and Svalbard exceptions are not applied.
-GridSpec proposeUtm(GeoPoint position);
+GridChoice proposeUtm(GeoPoint position);
 
 // One grid and its conversions to and from WGS 84 longitude/latitude
 // (EPSG:4326), each through PROJ with the transformation PROJ chooses; the
@@ -64,7 +64,7 @@ class MapGrid {
 public:
     // Nullopt-like failure: nullptr with a German reason in `error`
     // ("EPSG:99999 ist PROJ nicht bekannt.").
-    static std::shared_ptr<const MapGrid> create(const GridSpec& spec, QString* error = nullptr);
+    static std::shared_ptr<const MapGrid> create(const GridChoice& choice, QString* error = nullptr);
     // The grid of a WKT text (WKT1 or WKT2), identified with its EPSG code:
     // a geographic CRS on WGS 84 gives the geographic grid.
     static std::shared_ptr<const MapGrid> fromWkt(const QString& wkt, QString* error = nullptr);
@@ -73,8 +73,8 @@ public:
     MapGrid(const MapGrid&) = delete;
     MapGrid& operator=(const MapGrid&) = delete;
 
-    const GridSpec& spec() const { return _spec; }
-    bool isGeographic() const { return _spec.kind == GridKind::Geographic; }
+    const GridChoice& choice() const { return _choice; }
+    bool isGeographic() const { return _choice.kind == GridKind::Geographic; }
 
     // In place: east/north (grid) -> longitude/latitude (degrees), or the
     // reverse. Longitude and easting first. False when PROJ cannot convert a
@@ -90,10 +90,10 @@ public:
     QString wkt() const;
 
 private:
-    explicit MapGrid(const GridSpec& spec);
+    explicit MapGrid(const GridChoice& choice);
     bool transform(int direction, std::span<double> x, std::span<double> y) const;
 
-    GridSpec _spec;
+    GridChoice _choice;
     pj_ctx* _context = nullptr;
     PJconsts* _crs = nullptr;       // the grid's CRS
     PJconsts* _toDegrees = nullptr; // grid -> EPSG:4326, longitude first

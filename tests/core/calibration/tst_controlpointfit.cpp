@@ -13,7 +13,7 @@ using namespace karte::test;
 
 using Points = QList<ReferencePoint>;
 Q_DECLARE_METATYPE(Points)
-Q_DECLARE_METATYPE(karte::GridSpec)
+Q_DECLARE_METATYPE(karte::GridChoice)
 Q_DECLARE_METATYPE(karte::FitKind)
 
 namespace {
@@ -37,9 +37,9 @@ ReferencePoint crossing(double east, double north)
     return {{std::round(exact.x * 8) / 8, std::round(exact.y * 8) / 8}, {east, north}, true};
 }
 
-std::shared_ptr<const MapGrid> grid(const GridSpec& spec)
+std::shared_ptr<const MapGrid> grid(const GridChoice& choice)
 {
-    std::shared_ptr<const MapGrid> g = MapGrid::create(spec);
+    std::shared_ptr<const MapGrid> g = MapGrid::create(choice);
     if (!g)
         qFatal("no grid");
     return g;
@@ -92,25 +92,25 @@ private slots:
 
 void TestControlPointFit::agreesWithGdal_data()
 {
-    QTest::addColumn<GridSpec>("spec");
+    QTest::addColumn<GridChoice>("choice");
     QTest::addColumn<FitKind>("kind");
     QTest::addColumn<Points>("points");
-    QTest::newRow("UTM, affine, 30 points") << GridSpec::utm(33, false) << FitKind::Affine << scatteredPoints(30, 3, false);
+    QTest::newRow("UTM, affine, 30 points") << GridChoice::utm(33, false) << FitKind::Affine << scatteredPoints(30, 3, false);
     QTest::newRow("UTM, polynomial, 30 points")
-        << GridSpec::utm(33, false) << FitKind::Polynomial2 << scatteredPoints(30, 3, false);
+        << GridChoice::utm(33, false) << FitKind::Polynomial2 << scatteredPoints(30, 3, false);
     Points six;
     for (const qsizetype i : {0, 7, 12, 18, 23, 29})
         six << scatteredPoints(30, 0, false)[i];
-    QTest::newRow("UTM, polynomial, 6 points exactly") << GridSpec::utm(33, false) << FitKind::Polynomial2 << six;
+    QTest::newRow("UTM, polynomial, 6 points exactly") << GridChoice::utm(33, false) << FitKind::Polynomial2 << six;
     QTest::newRow("Gauß-Krüger 4, affine, 4 points")
-        << GridSpec::gaussKrueger(4)
+        << GridChoice::gaussKrueger(4)
         << FitKind::Affine
         << Points{{{0, 0}, {4600000, 5650000}, true}, {{5000, 0}, {4610000, 5650010}, true},
                   {{5000, 5000}, {4610010, 5640000}, true}, {{0, 5000}, {4599990, 5640005}, true}};
     QTest::newRow("geographic, affine, 30 points")
-        << GridSpec::geographic() << FitKind::Affine << scatteredPoints(30, 2e-6, true);
+        << GridChoice::geographic() << FitKind::Affine << scatteredPoints(30, 2e-6, true);
     QTest::newRow("geographic, polynomial, 12 points")
-        << GridSpec::geographic() << FitKind::Polynomial2 << scatteredPoints(12, 2e-6, true);
+        << GridChoice::geographic() << FitKind::Polynomial2 << scatteredPoints(12, 2e-6, true);
 }
 
 // The same control points through gdal_translate -gcp and GDAL's GCP
@@ -118,10 +118,10 @@ void TestControlPointFit::agreesWithGdal_data()
 // longitude/latitude at the points, over the sheet and beyond, to 1E-7°.
 void TestControlPointFit::agreesWithGdal()
 {
-    QFETCH(GridSpec, spec);
+    QFETCH(GridChoice, choice);
     QFETCH(FitKind, kind);
     QFETCH(Points, points);
-    const FullCalibration calibration(grid(spec), kind, points);
+    const FullCalibration calibration(grid(choice), kind, points);
     QVERIFY2(calibration.isUsable(), qPrintable(calibration.error()));
 
     QTemporaryDir dir;
@@ -129,7 +129,7 @@ void TestControlPointFit::agreesWithGdal()
     const QString image = dir.filePath("karte.bmp");
     QVERIFY(writeBytes(image, bmpBytes(7, 6)));
     QStringList args{QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("VRT"), QStringLiteral("-a_srs"),
-                     QStringLiteral("EPSG:%1").arg(spec.epsgCode())};
+                     QStringLiteral("EPSG:%1").arg(choice.epsgCode())};
     for (const ReferencePoint& p : points) {
         args << QStringLiteral("-gcp");
         for (double v : {p.pixel.x, p.pixel.y, p.grid.east, p.grid.north})
@@ -168,7 +168,7 @@ void TestControlPointFit::agreesWithGdal()
 // clicks are rounded to 1/8 px, which is all the error there is).
 void TestControlPointFit::sheetFromFourCrossings()
 {
-    const std::shared_ptr<const MapGrid> utm = grid(GridSpec::utm(33, false));
+    const std::shared_ptr<const MapGrid> utm = grid(GridChoice::utm(33, false));
     const FullCalibration calibration(utm, FitKind::Affine,
                                       {crossing(431000, 5644000), crossing(439000, 5644000), crossing(439000, 5636000),
                                        crossing(431000, 5636000)});
@@ -194,7 +194,7 @@ void TestControlPointFit::sheetFromFourCrossings()
 // about 12 px away from its points.
 void TestControlPointFit::twoPointModelDriftsOnTheSheet()
 {
-    const std::shared_ptr<const MapGrid> utm = grid(GridSpec::utm(33, false));
+    const std::shared_ptr<const MapGrid> utm = grid(GridChoice::utm(33, false));
     const ReferencePoint a = crossing(431000, 5644000);
     const ReferencePoint b = crossing(439000, 5636000);
     const GeoPoint ga = *utm->toDegrees(a.grid);
@@ -228,7 +228,7 @@ void TestControlPointFit::twoPointModelDriftsOnTheSheet()
 void TestControlPointFit::helmertOfTwoIsTheTwoPointModel()
 {
     const Points points{{{412.5, 380.25}, {14.0123, 50.9345}, true}, {{4310.75, 4402.5}, {14.1251, 50.8412}, true}};
-    const FullCalibration full(grid(GridSpec::geographic()), FitKind::Helmert, points);
+    const FullCalibration full(grid(GridChoice::geographic()), FitKind::Helmert, points);
     QVERIFY(full.isUsable());
     QVERIFY(!full.meanErrorMetres()); // nothing left over for two points
     CalibrationRecord record;
@@ -264,7 +264,7 @@ void TestControlPointFit::residuals()
     // The centre point typed 30 m too far east and 40 m too far north.
     points[4].grid.east += 30;
     points[4].grid.north += 40;
-    const FullCalibration fitted(grid(GridSpec::utm(33, false)), FitKind::Affine, points);
+    const FullCalibration fitted(grid(GridChoice::utm(33, false)), FitKind::Affine, points);
     QVERIFY(fitted.isUsable());
     QCOMPARE(fitted.largestResidual(), 4);
     const PointResidual& r = fitted.residuals()[4];
@@ -294,7 +294,7 @@ void TestControlPointFit::residuals()
     Points geographic{{{0, 0}, {14.0, 51.0}, true}, {{4000, 0}, {14.12, 51.0}, true},
                       {{4000, 4000}, {14.12, 50.92}, true}, {{0, 4000}, {14.0, 50.92}, true},
                       {{2000, 2000}, {14.06 + 1e-4, 50.96 + 1e-4}, true}};
-    const FullCalibration degrees(grid(GridSpec::geographic()), FitKind::Affine, geographic);
+    const FullCalibration degrees(grid(GridChoice::geographic()), FitKind::Affine, geographic);
     QVERIFY(degrees.isUsable());
     const MetresPerDegree m = metresPerDegree(50.96);
     QVERIFY(std::fabs(degrees.residuals()[4].dEast - -0.8e-4 * m.east) < 1e-3);
@@ -361,7 +361,7 @@ void TestControlPointFit::refusesUnusablePoints()
     QFETCH(FitKind, kind);
     QFETCH(Points, points);
     QFETCH(QString, reason);
-    const FullCalibration calibration(grid(GridSpec::utm(33, false)), kind, points);
+    const FullCalibration calibration(grid(GridChoice::utm(33, false)), kind, points);
     QVERIFY(!calibration.isUsable());
     QCOMPARE(calibration.error(), reason);
     QVERIFY(!calibration.forward({10, 10}));
@@ -370,21 +370,21 @@ void TestControlPointFit::refusesUnusablePoints()
 
 void TestControlPointFit::inverseUndoesForward_data()
 {
-    QTest::addColumn<GridSpec>("spec");
+    QTest::addColumn<GridChoice>("choice");
     QTest::addColumn<FitKind>("kind");
-    QTest::newRow("Helmert, UTM") << GridSpec::utm(33, false) << FitKind::Helmert;
-    QTest::newRow("affine, Gauß-Krüger") << GridSpec::gaussKrueger(4) << FitKind::Affine;
-    QTest::newRow("polynomial, UTM (Newton)") << GridSpec::utm(33, false) << FitKind::Polynomial2;
-    QTest::newRow("polynomial, Křovák") << GridSpec::krovak() << FitKind::Polynomial2;
+    QTest::newRow("Helmert, UTM") << GridChoice::utm(33, false) << FitKind::Helmert;
+    QTest::newRow("affine, Gauß-Krüger") << GridChoice::gaussKrueger(4) << FitKind::Affine;
+    QTest::newRow("polynomial, UTM (Newton)") << GridChoice::utm(33, false) << FitKind::Polynomial2;
+    QTest::newRow("polynomial, Křovák") << GridChoice::krovak() << FitKind::Polynomial2;
 }
 
 void TestControlPointFit::inverseUndoesForward()
 {
-    QFETCH(GridSpec, spec);
+    QFETCH(GridChoice, choice);
     QFETCH(FitKind, kind);
     // The scattered UTM points, moved into the grid at hand through degrees.
-    const FullCalibration utm(grid(GridSpec::utm(33, false)), kind, scatteredPoints(30, 3, false));
-    const FullCalibration calibration = utm.withGrid(grid(spec));
+    const FullCalibration utm(grid(GridChoice::utm(33, false)), kind, scatteredPoints(30, 3, false));
+    const FullCalibration calibration = utm.withGrid(grid(choice));
     QVERIFY2(calibration.isUsable(), qPrintable(calibration.error()));
     for (double x = 0; x <= 7000; x += 700) {
         for (double y = 0; y <= 6000; y += 600) {
@@ -408,7 +408,7 @@ void TestControlPointFit::inverseUndoesForward()
 // exact for a fit that is affine in degrees already.
 void TestControlPointFit::bestAffine()
 {
-    const FullCalibration utm(grid(GridSpec::utm(33, false)), FitKind::Affine,
+    const FullCalibration utm(grid(GridChoice::utm(33, false)), FitKind::Affine,
                               {crossing(431000, 5644000), crossing(439000, 5644000), crossing(439000, 5636000),
                                crossing(431000, 5636000)});
     const std::optional<FullCalibration::BestAffine> best = utm.bestAffine(sheetPixels, sheetPixels);
@@ -418,7 +418,7 @@ void TestControlPointFit::bestAffine()
     const GeoPoint affineCentre = best->transform.forward(sheetPixels / 2, sheetPixels / 2);
     QVERIFY(geodesicDistance(*centre, affineCentre) <= best->worstMetres);
 
-    const FullCalibration degrees(grid(GridSpec::geographic()), FitKind::Affine, scatteredPoints(10, 0, true));
+    const FullCalibration degrees(grid(GridChoice::geographic()), FitKind::Affine, scatteredPoints(10, 0, true));
     const std::optional<FullCalibration::BestAffine> exact = degrees.bestAffine(7000, 6000);
     QVERIFY(exact);
     QVERIFY(exact->worstMetres < 1e-6);
@@ -430,8 +430,8 @@ void TestControlPointFit::bestAffine()
 void TestControlPointFit::changingTheGridKeepsThePoints()
 {
     const Points points{crossing(431000, 5644000), crossing(439000, 5644000), crossing(439000, 5636000)};
-    const FullCalibration utm(grid(GridSpec::utm(33, false)), FitKind::Affine, points);
-    const FullCalibration gk = utm.withGrid(grid(GridSpec::gaussKrueger(5)));
+    const FullCalibration utm(grid(GridChoice::utm(33, false)), FitKind::Affine, points);
+    const FullCalibration gk = utm.withGrid(grid(GridChoice::gaussKrueger(5)));
     QVERIFY(gk.isUsable());
     for (qsizetype i = 0; i < points.size(); ++i) {
         QVERIFY(gk.points()[i].grid.east > 5400000 && gk.points()[i].grid.east < 5500000);

@@ -8,7 +8,7 @@
 using namespace karte;
 using namespace karte::test;
 
-Q_DECLARE_METATYPE(karte::GridSpec)
+Q_DECLARE_METATYPE(karte::GridChoice)
 
 namespace {
 
@@ -84,37 +84,37 @@ private slots:
 
 void TestMapGrid::agreesWithCs2cs_data()
 {
-    QTest::addColumn<GridSpec>("spec");
+    QTest::addColumn<GridChoice>("choice");
     QTest::addColumn<QList<GeoPoint>>("points");
     QTest::addColumn<bool>("northFirst");
     const QList<GeoPoint> saxony{GeoPoint::at(14.1, 50.9), GeoPoint::at(13.7373, 51.0504), GeoPoint::at(12.3, 50.4)};
-    QTest::newRow("UTM 33N") << GridSpec::utm(33, false) << saxony << false;
+    QTest::newRow("UTM 33N") << GridChoice::utm(33, false) << saxony << false;
     // Zone 33 begins at 12° E: points on both sides of its edge, the western
     // ones 3.0° and more from its meridian.
     QTest::newRow("UTM 33N at its western edge")
-        << GridSpec::utm(33, false)
+        << GridChoice::utm(33, false)
         << QList<GeoPoint>{GeoPoint::at(11.999, 50.9), GeoPoint::at(12.0, 50.9), GeoPoint::at(12.001, 50.9),
                            GeoPoint::at(11.5, 47.3)} << false;
-    QTest::newRow("UTM 32N east of its edge") << GridSpec::utm(32, false) << QList<GeoPoint>{GeoPoint::at(12.2, 50.9)} << false;
-    QTest::newRow("UTM 19S") << GridSpec::utm(19, true) << QList<GeoPoint>{GeoPoint::at(-70.1, -33.4)} << false;
-    QTest::newRow("Gauß-Krüger 4 (DHDN, datum shift)") << GridSpec::gaussKrueger(4) << saxony << true;
-    QTest::newRow("Gauß-Krüger 5 (DHDN)") << GridSpec::gaussKrueger(5) << QList<GeoPoint>{GeoPoint::at(14.9, 51.2)} << true;
-    QTest::newRow("S-JTSK Křovák") << GridSpec::krovak()
+    QTest::newRow("UTM 32N east of its edge") << GridChoice::utm(32, false) << QList<GeoPoint>{GeoPoint::at(12.2, 50.9)} << false;
+    QTest::newRow("UTM 19S") << GridChoice::utm(19, true) << QList<GeoPoint>{GeoPoint::at(-70.1, -33.4)} << false;
+    QTest::newRow("Gauß-Krüger 4 (DHDN, datum shift)") << GridChoice::gaussKrueger(4) << saxony << true;
+    QTest::newRow("Gauß-Krüger 5 (DHDN)") << GridChoice::gaussKrueger(5) << QList<GeoPoint>{GeoPoint::at(14.9, 51.2)} << true;
+    QTest::newRow("S-JTSK Křovák") << GridChoice::krovak()
                                    << QList<GeoPoint>{GeoPoint::at(14.1, 50.9), GeoPoint::at(14.42, 50.08)} << false;
-    QTest::newRow("EPSG:25833 (ETRS89 UTM)") << GridSpec::fromEpsg(25833) << saxony << false;
-    QTest::newRow("EPSG:3035 (LAEA Europe)") << GridSpec::fromEpsg(3035) << saxony << true;
+    QTest::newRow("EPSG:25833 (ETRS89 UTM)") << GridChoice::fromEpsg(25833) << saxony << false;
+    QTest::newRow("EPSG:3035 (LAEA Europe)") << GridChoice::fromEpsg(3035) << saxony << true;
 }
 
 // Both directions against PROJ's own command, to 1 mm and 1E-8°.
 void TestMapGrid::agreesWithCs2cs()
 {
-    QFETCH(GridSpec, spec);
+    QFETCH(GridChoice, choice);
     QFETCH(QList<GeoPoint>, points);
     QFETCH(bool, northFirst);
     QString error;
-    const std::shared_ptr<const MapGrid> grid = MapGrid::create(spec, &error);
+    const std::shared_ptr<const MapGrid> grid = MapGrid::create(choice, &error);
     QVERIFY2(grid, qPrintable(error));
-    const std::optional<QList<GridPoint>> theirs = cs2csToGrid(spec.epsgCode(), northFirst, points, &error);
+    const std::optional<QList<GridPoint>> theirs = cs2csToGrid(choice.epsgCode(), northFirst, points, &error);
     QVERIFY2(theirs, qPrintable(error));
     for (qsizetype i = 0; i < points.size(); ++i) {
         const std::optional<GridPoint> ours = grid->toGrid(points[i]);
@@ -125,7 +125,7 @@ void TestMapGrid::agreesWithCs2cs()
                                 .arg(theirs->at(i).east, 0, 'f', 4).arg(theirs->at(i).north, 0, 'f', 4)));
     }
     // And back, from the grid coordinates cs2cs wrote (to 1E-8°, 1 mm).
-    const std::optional<QList<GeoPoint>> degrees = cs2csToDegrees(spec.epsgCode(), northFirst, *theirs, &error);
+    const std::optional<QList<GeoPoint>> degrees = cs2csToDegrees(choice.epsgCode(), northFirst, *theirs, &error);
     QVERIFY2(degrees, qPrintable(error));
     for (qsizetype i = 0; i < points.size(); ++i) {
         const std::optional<GeoPoint> back = grid->toDegrees(theirs->at(i));
@@ -198,42 +198,42 @@ void TestMapGrid::proposesUtmZone()
 
 void TestMapGrid::refusesUnknownGrids_data()
 {
-    QTest::addColumn<GridSpec>("spec");
+    QTest::addColumn<GridChoice>("choice");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("unknown code") << GridSpec::fromEpsg(99999) << QStringLiteral("EPSG:99999 ist PROJ nicht bekannt.");
-    QTest::newRow("geographic CRS") << GridSpec::fromEpsg(4258)
+    QTest::newRow("unknown code") << GridChoice::fromEpsg(99999) << QStringLiteral("EPSG:99999 ist PROJ nicht bekannt.");
+    QTest::newRow("geographic CRS") << GridChoice::fromEpsg(4258)
                                     << QStringLiteral("EPSG:4258 ist kein projiziertes Koordinatensystem.");
-    QTest::newRow("negative code") << GridSpec::fromEpsg(-5) << QStringLiteral("EPSG:-5 ist kein gültiger Code.");
-    QTest::newRow("UTM zone 61") << GridSpec::utm(61, false) << QStringLiteral("Die UTM-Zone 61 gibt es nicht (1 bis 60).");
-    QTest::newRow("Gauß-Krüger zone 6") << GridSpec::gaussKrueger(6)
+    QTest::newRow("negative code") << GridChoice::fromEpsg(-5) << QStringLiteral("EPSG:-5 ist kein gültiger Code.");
+    QTest::newRow("UTM zone 61") << GridChoice::utm(61, false) << QStringLiteral("Die UTM-Zone 61 gibt es nicht (1 bis 60).");
+    QTest::newRow("Gauß-Krüger zone 6") << GridChoice::gaussKrueger(6)
                                         << QStringLiteral("Die Gauß-Krüger-Zone 6 gibt es hier nicht (2 bis 5).");
 }
 
 void TestMapGrid::refusesUnknownGrids()
 {
-    QFETCH(GridSpec, spec);
+    QFETCH(GridChoice, choice);
     QFETCH(QString, reason);
     QString error;
-    QVERIFY(!MapGrid::create(spec, &error));
+    QVERIFY(!MapGrid::create(choice, &error));
     QCOMPARE(error, reason);
 }
 
 void TestMapGrid::wktNamesTheGridAgain_data()
 {
-    QTest::addColumn<GridSpec>("spec");
-    QTest::newRow("geographic") << GridSpec::geographic();
-    QTest::newRow("UTM 33N") << GridSpec::utm(33, false);
-    QTest::newRow("UTM 19S") << GridSpec::utm(19, true);
-    QTest::newRow("Gauß-Krüger 4") << GridSpec::gaussKrueger(4);
-    QTest::newRow("Křovák") << GridSpec::krovak();
-    QTest::newRow("EPSG:25833") << GridSpec::fromEpsg(25833);
+    QTest::addColumn<GridChoice>("choice");
+    QTest::newRow("geographic") << GridChoice::geographic();
+    QTest::newRow("UTM 33N") << GridChoice::utm(33, false);
+    QTest::newRow("UTM 19S") << GridChoice::utm(19, true);
+    QTest::newRow("Gauß-Krüger 4") << GridChoice::gaussKrueger(4);
+    QTest::newRow("Křovák") << GridChoice::krovak();
+    QTest::newRow("EPSG:25833") << GridChoice::fromEpsg(25833);
 }
 
 // The WKT is one line and leads back to the same grid.
 void TestMapGrid::wktNamesTheGridAgain()
 {
-    QFETCH(GridSpec, spec);
-    const std::shared_ptr<const MapGrid> grid = MapGrid::create(spec);
+    QFETCH(GridChoice, choice);
+    const std::shared_ptr<const MapGrid> grid = MapGrid::create(choice);
     QVERIFY(grid);
     const QString wkt = grid->wkt();
     QVERIFY(!wkt.isEmpty());
@@ -241,12 +241,12 @@ void TestMapGrid::wktNamesTheGridAgain()
     QString error;
     const std::shared_ptr<const MapGrid> again = MapGrid::fromWkt(wkt, &error);
     QVERIFY2(again, qPrintable(error + u' ' + wkt));
-    QCOMPARE(again->spec(), spec);
+    QCOMPARE(again->choice(), choice);
 }
 
 void TestMapGrid::geographicConvertsNothing()
 {
-    const std::shared_ptr<const MapGrid> grid = MapGrid::create(GridSpec::geographic());
+    const std::shared_ptr<const MapGrid> grid = MapGrid::create(GridChoice::geographic());
     QVERIFY(grid && grid->isGeographic());
     const std::optional<GridPoint> g = grid->toGrid(GeoPoint::at(14.123456789, 50.987654321));
     QVERIFY(g);

@@ -9,16 +9,16 @@
 using namespace karte;
 using namespace karte::test;
 
-Q_DECLARE_METATYPE(karte::GridSpec)
+Q_DECLARE_METATYPE(karte::GridChoice)
 Q_DECLARE_METATYPE(karte::PointsFileStatus)
 
 namespace {
 
 const QByteArray header = QByteArrayLiteral("mapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n");
 
-QByteArray crsLine(const GridSpec& spec)
+QByteArray crsLine(const GridChoice& choice)
 {
-    return "#CRS: " + MapGrid::create(spec)->wkt().toUtf8() + '\n';
+    return "#CRS: " + MapGrid::create(choice)->wkt().toUtf8() + '\n';
 }
 
 } // namespace
@@ -36,19 +36,19 @@ private slots:
 
 void TestPointsFile::writesAndReadsBack_data()
 {
-    QTest::addColumn<GridSpec>("spec");
+    QTest::addColumn<GridChoice>("choice");
     QTest::addColumn<QList<ReferencePoint>>("points");
     QTest::newRow("UTM 33N, one point off")
-        << GridSpec::utm(33, false)
+        << GridChoice::utm(33, false)
         << QList<ReferencePoint>{{{472.375, 472.5}, {431000, 5644000}, true},
                                  {{4252.125, 480.25}, {439000, 5644000}, true},
                                  {{4250.5, 4252.875}, {439000, 5636000}, true},
                                  {{470.0, 4250.0}, {431000.5, 5636000.25}, false}};
     QTest::newRow("geographic, a point at row 0")
-        << GridSpec::geographic()
+        << GridChoice::geographic()
         << QList<ReferencePoint>{{{0, 0}, {14.0123456789012, 50.9345678901234}, true},
                                  {{4310.75, 4402.5}, {14.1251, 50.8412}, true}};
-    QTest::newRow("Gauß-Krüger 4") << GridSpec::gaussKrueger(4)
+    QTest::newRow("Gauß-Krüger 4") << GridChoice::gaussKrueger(4)
                                    << QList<ReferencePoint>{{{10, 20}, {4600000, 5650000}, true},
                                                             {{5000, 30}, {4610000, 5650010}, true},
                                                             {{4990, 5000}, {4610010, 5640000}, true}};
@@ -58,9 +58,9 @@ void TestPointsFile::writesAndReadsBack_data()
 // has the CRS line, the header and sourceY as the negative row.
 void TestPointsFile::writesAndReadsBack()
 {
-    QFETCH(GridSpec, spec);
+    QFETCH(GridChoice, choice);
     QFETCH(QList<ReferencePoint>, points);
-    const FullCalibration calibration(MapGrid::create(spec), FullCalibration::defaultFit(points.size()), points);
+    const FullCalibration calibration(MapGrid::create(choice), FullCalibration::defaultFit(points.size()), points);
     QVERIFY2(calibration.isUsable(), qPrintable(calibration.error()));
     QTemporaryDir dir;
     const QString path = pointsfile::pathFor(dir.filePath("karte.bmp"));
@@ -74,7 +74,7 @@ void TestPointsFile::writesAndReadsBack()
 
     const PointsFileRead read = pointsfile::readFile(path);
     QCOMPARE(read.status, PointsFileStatus::Read);
-    QCOMPARE(read.grid->spec(), spec);
+    QCOMPARE(read.grid->choice(), choice);
     QCOMPARE(read.points.size(), points.size());
     for (qsizetype i = 0; i < points.size(); ++i) {
         QCOMPARE(read.points[i].pixel.x, points[i].pixel.x);
@@ -92,7 +92,7 @@ void TestPointsFile::readsWhatQgisWrites()
     const PointsFileRead read =
         pointsfile::readFile(QStringLiteral(KARTE_FIXTURES "/points_utm33_wkt2_qgis.points"));
     QCOMPARE(read.status, PointsFileStatus::Read);
-    QCOMPARE(read.grid->spec(), GridSpec::utm(33, false));
+    QCOMPARE(read.grid->choice(), GridChoice::utm(33, false));
     QCOMPARE(read.points.size(), 4);
     QCOMPARE(read.points[1].pixel.x, 4252.375);
     QCOMPARE(read.points[1].pixel.y, 472.5);
@@ -105,7 +105,7 @@ void TestPointsFile::refusesUnusableFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<PointsFileStatus>("status");
     QTest::addColumn<QString>("reason");
-    const QByteArray utm = crsLine(GridSpec::utm(33, false));
+    const QByteArray utm = crsLine(GridChoice::utm(33, false));
     const QByteArray two = "431000,5644000,472,-472,1,0,0,0\n439000,5644000,4252,-472,1,0,0,0\n";
     const QString notPoints = QStringLiteral("Das ist keine Passpunktdatei (erwartet: „#CRS: “ und "
                                              "„mapX,mapY,sourceX,sourceY,…“).");
@@ -130,7 +130,7 @@ void TestPointsFile::refusesUnusableFiles_data()
     QTest::newRow("NaN") << utm + header + "nan,5644000,472,-472,1,0,0,0\n" + two << PointsFileStatus::BadValue << bad(3);
     QTest::newRow("1E400") << utm + header + two + "1E400,5644000,472,-472,1\n" << PointsFileStatus::BadValue << bad(5);
     QTest::newRow("huge") << utm + header + "431000,5644000,1E12,-472,1\n" + two << PointsFileStatus::BadValue << bad(3);
-    QTest::newRow("latitude 91 in degrees") << crsLine(GridSpec::geographic()) + header + "14,91,0,0,1\n14.1,50,9,-9,1\n"
+    QTest::newRow("latitude 91 in degrees") << crsLine(GridChoice::geographic()) + header + "14,91,0,0,1\n14.1,50,9,-9,1\n"
                                             << PointsFileStatus::BadValue << bad(3);
     QTest::newRow("three fields") << utm + header + "431000,5644000,472\n" + two << PointsFileStatus::BadValue << bad(3);
     QTest::newRow("enable is 2") << utm + header + "431000,5644000,472,-472,2\n" + two << PointsFileStatus::BadValue
