@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_missing cmake make g++ qt6-base-dev libjpeg-dev libpng-dev libtiff-dev qt6-image-formats-plugins pkg-config xvfb xauth
+install_missing cmake make g++ pkg-config qt6-base-dev libzip-dev libproj-dev libjpeg-dev libpng-dev libtiff-dev \
+    qt6-image-formats-plugins qt6-translations-l10n xvfb xauth
 cmake -S . -B build
 cmake --build build --target kartescreenshot -j"$(nproc)"
 QT_QPA_PLATFORM=offscreen build/tools/screenshot/kartescreenshot --map examples/uebungskarte.bmp
@@ -15,3 +16,8 @@ xvfb-run -a -s "-screen 0 1400x900x24" build/tools/screenshot/kartescreenshot \
 xvfb-run -a -s "-screen 0 1400x900x24" build/tools/screenshot/kartescreenshot \
     --karte examples/beispielkarte.bmp --gipfel examples/gipfelliste.txt --track examples/track.txt \
     --zoom 1 --scroll 780 480 --dialoge docs/dialogs.png
+(cd examples && xvfb-run -a -s "-screen 0 1400x900x24" ../build/tools/screenshot/kartescreenshot \
+    --karte beispielkarte.bmp --gipfel gipfelliste.txt --gpx beispieltrack.gpx --zoom 1 --scroll 1500 300 \
+    ../docs/gpx.png)
+(cd examples && xvfb-run -a -s "-screen 0 1100x700x24" ../build/tools/screenshot/kartescreenshot \
+    --karte beispielkarte.bmp --dateidialog ../docs/dateidialog.png)
