@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renews docs/screenshot.png (the example map loaded with its calibration,
 # the example summit list and the example track) under a virtual display and
-# writes the practice map examples/uebungskarte.bmp.
+# writes the practice map examples/uebungskarte.bmp; also docs/dialogs.png,
+# docs/gpx.png (a GPX track on the example map) and docs/dateidialog.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh

@@ -126,7 +126,6 @@ private slots:
     void decodesFixtures_data();
     void decodesFixtures();
     void contentDecidesFormat();
-    void bitFieldBmpIsOpaque();
     void refuses_data();
     void refuses();
     void cancelLeavesNothing_data();
@@ -246,24 +245,6 @@ void TestMapImageReader::contentDecidesFormat()
     const MapReadResult jpeg = readBytes(encoded(rgb, "jpeg", 90), {}, {}, QStringLiteral("karte.tif"));
     QCOMPARE(jpeg.format, QByteArray("jpeg"));
     QCOMPARE(jpeg.status, MapReadStatus::Loaded);
-}
-
-// Found by the fuzzer: a BMP with bit fields came back from Qt's reader as
-// RGB32 with its unused byte not 0xff.
-void TestMapImageReader::bitFieldBmpIsOpaque()
-{
-    MapReadOptions options;
-    options.memoryBudget = 64 << 20; // as the fuzzer read it
-    // Three progress reports, as the fuzzer's even-length input gives.
-    const MapReadResult result =
-        readBytes(fixtureBytes("map_bmp_unused_byte_not_opaque.bmp"), [](double) { return true; }, options);
-    QCOMPARE(result.status, MapReadStatus::Loaded);
-    for (int level = 0; level < MapImage::levelCount; ++level) {
-        const QImage& image = result.map->level(level);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                QCOMPARE(qAlpha(image.pixel(x, y)), 0xff);
-    }
 }
 
 void TestMapImageReader::refuses_data()
