@@ -20,6 +20,8 @@
 #include "core/calibration/calibrationmodel.h"
 #include "core/files/atomicfile.h"
 #include "core/overlay/overlay.h"
+#include "overlayscene.h"
+#include "ui/platform/canvasfont.h"
 #include "ui/platform/mapimagereader.h"
 #include "ui/platform/qimagecanvas.h"
 #include "ui/platform/scaledcopy.h"
@@ -392,14 +394,6 @@ int measurePeak(const char* mode, const char* format)
 
 // ---- redraw ----------------------------------------------------------------
 
-QFont labelFont()
-{
-    QFont font(QStringLiteral("Small Fonts"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(6.75);
-    return font;
-}
-
 const MapImage& hugeMap()
 {
     static const MapImage map = [] {
@@ -444,55 +438,10 @@ QString summitName(QRandomGenerator& random, int i)
 std::unique_ptr<ProgramState> makeState(float z, int16_t sx, int16_t sy, int summits, int trackPoints,
                                         int waypoints, bool realNames = false, quint32 seed = 42)
 {
-    auto state = std::make_unique<ProgramState>();
-    auto lon = [](double x) { return 14.0 + x * 0.5 / 7000; };
-    auto lat = [](double y) { return 51.0 - y * 0.27 / 6000; };
-    calibration::setReferencePoint(*state, 1, 1000, 1000, lon(1000), lat(1000));
-    calibration::setReferencePoint(*state, 2, 6000, 5000, lon(6000), lat(5000));
-    state->mapView.sx = sx;
-    state->mapView.sy = sy;
-    state->mapView.z = z;
-
-    QRandomGenerator random(seed);
-    auto toImage = [&](QPointF canvas) { return QPointF(sx + canvas.x() / z, sy + canvas.y() / z); };
-    auto visible = [&](int margin) {
-        return QPointF(margin + random.bounded(canvasW - 2 * margin), margin + random.bounded(canvasH - 2 * margin));
-    };
-    const QString types[] = {QStringLiteral("G"), QStringLiteral("W"), QStringLiteral("H"), QStringLiteral("P"),
-                             QStringLiteral("C"), QStringLiteral("T"), QStringLiteral("X")};
-    for (int i = 0; i < summits; ++i) {
-        Summit& s = state->summits.entries[static_cast<std::size_t>(i)];
-        const QPointF p = toImage(visible(10));
-        const GeoPoint g = calibration::forward(state->calibration, float(p.x()), float(p.y()));
-        s.GIPFELOST = g.longitude;
-        s.GIPFELNORD = g.latitude;
-        s.TYP = types[i % 7];
-        s.POSFEHLER = static_cast<int16_t>(random.bounded(100));
-        s.GIPFELNAME_D = realNames ? summitName(random, i) : QStringLiteral("Gipfel %1").arg(i);
-    }
-    state->summits.count = static_cast<int16_t>(summits);
-
-    QPointF walk = visible(200);
-    for (int i = 1; i <= trackPoints; ++i) {
-        walk += QPointF(random.bounded(21) - 10, random.bounded(21) - 10);
-        walk.setX(qBound<double>(1, walk.x(), canvasW - 1));
-        walk.setY(qBound<double>(1, walk.y(), canvasH - 1));
-        const QPointF p = toImage(walk);
-        const GeoPoint g = calibration::forward(state->calibration, float(p.x()), float(p.y()));
-        state->track.entries[static_cast<std::size_t>(i)] = g;
-    }
-    state->track.count = static_cast<int16_t>(trackPoints);
-
-    for (int i = 1; i <= waypoints; ++i) {
-        Waypoint& w = state->waypoints.entries[static_cast<std::size_t>(i)];
-        const QPointF p = toImage(visible(10));
-        const GeoPoint g = calibration::forward(state->calibration, float(p.x()), float(p.y()));
-        w.longitude = g.longitude;
-        w.latitude = g.latitude;
-        w.name = QStringLiteral("WP %1").arg(i);
-    }
-    state->waypoints.count = static_cast<int16_t>(waypoints);
-    return state;
+    const bench::NorthUp calibration{14.0, 0.5 / 7000, 51.0, -0.27 / 6000, {1000, 1000}, {6000, 5000}};
+    return bench::overlayScene(calibration, z, sx, sy, QRectF(sx, sy, canvasW / z, canvasH / z), summits,
+                               trackPoints, waypoints, seed,
+                               realNames ? bench::SummitName(summitName) : bench::SummitName());
 }
 
 void BM_FloorFrameCopy(benchmark::State& bm)
@@ -517,7 +466,7 @@ void redraw(benchmark::State& bm, bool huge, Scene scene, float z)
     const int16_t sx = huge ? 8000 : 1000, sy = huge ? 12000 : 1000;
     const auto state = makeState(z, sx, sy, scene.summits, scene.trackPoints, scene.waypoints);
     QImage target(canvasW, canvasH, QImage::Format_RGB32);
-    const QFont font = labelFont();
+    const QFont font = canvasFont();
     StampCache cache;
     VisibleGeoBox box;
     auto once = [&] {
@@ -537,7 +486,7 @@ void redraw(benchmark::State& bm, bool huge, Scene scene, float z)
 void firstRedraw(benchmark::State& bm, bool fresh, bool realNames)
 {
     const MapImage& map = smallMap();
-    const QFont font = labelFont();
+    const QFont font = canvasFont();
     QImage target(canvasW, canvasH, QImage::Format_RGB32);
     VisibleGeoBox box;
     quint32 seed = 1;

@@ -8,6 +8,8 @@
 
 #include "core/calibration/calibrationmodel.h"
 #include "core/overlay/overlay.h"
+#include "overlayscene.h"
+#include "ui/platform/canvasfont.h"
 #include "core/view/navigation.h"
 #include "ui/platform/qimagecanvas.h"
 #include "ui/platform/scaledcopy.h"
@@ -52,65 +54,14 @@ const QImage& mapImage()
     return map;
 }
 
-QFont labelFont()
-{
-    QFont font(QStringLiteral("Small Fonts"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(6.75);
-    return font;
-}
-
 // About 2.5 m per pixel, north up, calibrated from two reference points.
 // The drag moves the view 960 image pixels to the left; every point lies in
 // the strip that all its frames show: x from viewX to viewX + 960.
 std::unique_ptr<ProgramState> makeState()
 {
-    auto state = std::make_unique<ProgramState>();
-    auto lon = [](double x) { return 14.0 + x * 0.7 / mapW; };
-    auto lat = [](double y) { return 51.0 - y * 0.63 / mapH; };
-    calibration::setReferencePoint(*state, 1, 1000, 1000, lon(1000), lat(1000));
-    calibration::setReferencePoint(*state, 2, 18000, 27000, lon(18000), lat(27000));
-    state->mapView = MapView{1.0f, viewX, viewY};
-
-    QRandomGenerator random(42);
-    auto visible = [&](int margin) {
-        return QPointF(viewX + margin + random.bounded(stripW - 2 * margin),
-                       viewY + margin + random.bounded(canvasH - 2 * margin));
-    };
-    const QString types[] = {QStringLiteral("G"), QStringLiteral("W"), QStringLiteral("H"), QStringLiteral("P"),
-                             QStringLiteral("C"), QStringLiteral("T"), QStringLiteral("X")};
-    for (int i = 0; i < 10001; ++i) {
-        Summit& s = state->summits.entries[static_cast<std::size_t>(i)];
-        const QPointF p = visible(10);
-        const GeoPoint g = calibration::forward(state->calibration, float(p.x()), float(p.y()));
-        s.GIPFELOST = g.longitude;
-        s.GIPFELNORD = g.latitude;
-        s.TYP = types[i % 7];
-        s.POSFEHLER = static_cast<int16_t>(random.bounded(100));
-        s.GIPFELNAME_D = QStringLiteral("Gipfel %1").arg(i);
-    }
-    state->summits.count = 10001;
-
-    QPointF walk = visible(200);
-    for (int i = 1; i <= 10000; ++i) {
-        walk += QPointF(random.bounded(21) - 10, random.bounded(21) - 10);
-        walk.setX(qBound<double>(viewX + 1, walk.x(), viewX + stripW - 1));
-        walk.setY(qBound<double>(viewY + 1, walk.y(), viewY + canvasH - 1));
-        state->track.entries[static_cast<std::size_t>(i)] =
-            calibration::forward(state->calibration, float(walk.x()), float(walk.y()));
-    }
-    state->track.count = 10000;
-
-    for (int i = 1; i <= 1200; ++i) {
-        Waypoint& w = state->waypoints.entries[static_cast<std::size_t>(i)];
-        const QPointF p = visible(10);
-        const GeoPoint g = calibration::forward(state->calibration, float(p.x()), float(p.y()));
-        w.longitude = g.longitude;
-        w.latitude = g.latitude;
-        w.name = QStringLiteral("WP %1").arg(i);
-    }
-    state->waypoints.count = 1200;
-    return state;
+    const bench::NorthUp calibration{14.0, 0.7 / mapW, 51.0, -0.63 / mapH, {1000, 1000}, {18000, 27000}};
+    return bench::overlayScene(calibration, 1, viewX, viewY, QRectF(viewX, viewY, stripW, canvasH), 10001, 10000,
+                               1200);
 }
 
 navigation::Frame frameOf(const MapView& view)
@@ -132,7 +83,7 @@ struct Drawer {
     }
     ProgramState& state;
     QImage target{canvasW, canvasH, QImage::Format_RGB32};
-    QFont font = labelFont();
+    QFont font = canvasFont();
     StampCache cache;
     VisibleGeoBox box;
 

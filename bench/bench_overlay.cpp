@@ -4,6 +4,8 @@
 
 #include "core/calibration/calibrationmodel.h"
 #include "core/overlay/overlay.h"
+#include "overlayscene.h"
+#include "ui/platform/canvasfont.h"
 #include "ui/platform/qimagecanvas.h"
 #include "ui/platform/scaledcopy.h"
 #include "ui/platform/stampcache.h"
@@ -41,65 +43,12 @@ const QImage& mapImage()
     return map;
 }
 
-QFont labelFont()
-{
-    QFont font(QStringLiteral("Small Fonts"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(6.75);
-    return font;
-}
-
-// About 5 m per pixel, north up, calibrated from two reference points.
+// About 5 m per pixel, north up, everything in the canvas.
 std::unique_ptr<ProgramState> makeState(int summits, int trackPoints, int waypoints)
 {
-    auto state = std::make_unique<ProgramState>();
-    auto lon = [](double x) { return 14.0 + x * 0.5 / 7000; };
-    auto lat = [](double y) { return 51.0 - y * 0.27 / 6000; };
-    calibration::setReferencePoint(*state, 1, 1000, 1000, lon(1000), lat(1000));
-    calibration::setReferencePoint(*state, 2, 6000, 5000, lon(6000), lat(5000));
-    state->mapView.sx = viewX;
-    state->mapView.sy = viewY;
-    state->mapView.z = 1;
-
-    QRandomGenerator random(42);
-    auto visible = [&](int margin) {
-        return QPointF(viewX + margin + random.bounded(canvasW - 2 * margin),
-                       viewY + margin + random.bounded(canvasH - 2 * margin));
-    };
-    const QString types[] = {QStringLiteral("G"), QStringLiteral("W"), QStringLiteral("H"), QStringLiteral("P"),
-                             QStringLiteral("C"), QStringLiteral("T"), QStringLiteral("X")};
-    for (int i = 0; i < summits; ++i) {
-        Summit& s = state->summits.entries[static_cast<std::size_t>(i)];
-        const QPointF p = visible(10);
-        const GeoPoint g = calibration::forward(state->calibration, float(p.x()), float(p.y()));
-        s.GIPFELOST = g.longitude;
-        s.GIPFELNORD = g.latitude;
-        s.TYP = types[i % 7];
-        s.POSFEHLER = static_cast<int16_t>(random.bounded(100));
-        s.GIPFELNAME_D = QStringLiteral("Gipfel %1").arg(i);
-    }
-    state->summits.count = static_cast<int16_t>(summits);
-
-    QPointF walk = visible(200);
-    for (int i = 1; i <= trackPoints; ++i) {
-        walk += QPointF(random.bounded(21) - 10, random.bounded(21) - 10);
-        walk.setX(qBound<double>(viewX + 1, walk.x(), viewX + canvasW - 1));
-        walk.setY(qBound<double>(viewY + 1, walk.y(), viewY + canvasH - 1));
-        const GeoPoint g = calibration::forward(state->calibration, float(walk.x()), float(walk.y()));
-        state->track.entries[static_cast<std::size_t>(i)] = g;
-    }
-    state->track.count = static_cast<int16_t>(trackPoints);
-
-    for (int i = 1; i <= waypoints; ++i) {
-        Waypoint& w = state->waypoints.entries[static_cast<std::size_t>(i)];
-        const QPointF p = visible(10);
-        const GeoPoint g = calibration::forward(state->calibration, float(p.x()), float(p.y()));
-        w.longitude = g.longitude;
-        w.latitude = g.latitude;
-        w.name = QStringLiteral("WP %1").arg(i);
-    }
-    state->waypoints.count = static_cast<int16_t>(waypoints);
-    return state;
+    const bench::NorthUp calibration{14.0, 0.5 / 7000, 51.0, -0.27 / 6000, {1000, 1000}, {6000, 5000}};
+    return bench::overlayScene(calibration, 1, viewX, viewY, QRectF(viewX, viewY, canvasW, canvasH), summits,
+                               trackPoints, waypoints);
 }
 
 void BM_FloorFrameCopy(benchmark::State& bm)
@@ -127,7 +76,7 @@ void redraw(benchmark::State& bm, int summits, int trackPoints, int waypoints, b
 {
     const auto state = makeState(summits, trackPoints, waypoints);
     QImage target(canvasW, canvasH, QImage::Format_RGB32);
-    const QFont font = labelFont();
+    const QFont font = canvasFont();
     StampCache cache;
     VisibleGeoBox box;
     // The view keeps its cache from one redraw to the next: measure the
@@ -160,7 +109,7 @@ void BM_RedrawWorstFirst(benchmark::State& bm)
 {
     const auto state = makeState(10001, 10000, 1200);
     QImage target(canvasW, canvasH, QImage::Format_RGB32);
-    const QFont font = labelFont();
+    const QFont font = canvasFont();
     VisibleGeoBox box;
     for (auto _ : bm) {
         StampCache cache;
