@@ -1,5 +1,7 @@
 #include "core/calibration/calibrationmodel.h"
 
+#include "core/calibration/controlpoints.h"
+#include "core/calibration/fullcalibration.h"
 #include "core/state/numberformat.h"
 
 #include <cmath>
@@ -32,6 +34,14 @@ void setReferencePoint(ProgramState& state, int k, float x, float y, double long
 {
     state.history.recordCalibration(state.calibration);
     CalibrationRecord& r = state.calibration;
+    if (r.full) {
+        // A calibration of more points or in a grid: the point is replaced
+        // there and the whole is refitted; unchanged when that fit fails.
+        controlpoints::replacePoint(state, k, ImagePoint{x, y}, GeoPoint::at(longitude, latitude));
+        emit state.changes.calibrationComputed();
+        emit state.changes.referencePointSet();
+        return;
+    }
     if (k == 1) {
         r.cx1 = x; r.cy1 = y; r.Lgrd1 = longitude; r.Bgrd1 = latitude;
     } else {
@@ -87,6 +97,8 @@ bool isCalibrated(const CalibrationRecord& r)
 
 bool placesSummits(const CalibrationRecord& r)
 {
+    if (r.full)
+        return r.full->isUsable();
     const float lxBy = r.Lx * r.By;
     const float bxLy = r.Bx * r.Ly;
     return r.Lx != 0 && bxLy != lxBy && metresPerPixel(r.maß) > 0;
@@ -109,12 +121,18 @@ Steps stepsOf(const CalibrationRecord& r)
 
 GeoPoint forward(const CalibrationRecord& r, double x, double y)
 {
+    if (r.full) {
+        const std::optional<GeoPoint> g = r.full->forward(ImagePoint{x, y});
+        return g ? *g : GeoPoint::at(qQNaN(), qQNaN());
+    }
     const Steps s = stepsOf(r);
     return GeoPoint::at(r.L0 + s.Lx * double(x) + s.Ly * double(y), r.B0 + s.Bx * double(x) + s.By * double(y));
 }
 
 std::optional<ImagePoint> inverse(const CalibrationRecord& r, double longitude, double latitude)
 {
+    if (r.full)
+        return r.full->inverse(GeoPoint::at(longitude, latitude));
     const Steps s = stepsOf(r);
     const double d = s.Lx * s.By - s.Ly * s.Bx;
     if (d == 0)
@@ -126,6 +144,12 @@ std::optional<ImagePoint> inverse(const CalibrationRecord& r, double longitude, 
 
 std::optional<ImagePixel> inverseToPixel(const CalibrationRecord& r, double longitude, double latitude)
 {
+    if (r.full) {
+        const std::optional<ImagePoint> p = r.full->inverse(GeoPoint::at(longitude, latitude));
+        if (!p || !std::isfinite(p->x) || !std::isfinite(p->y))
+            return std::nullopt;
+        return ImagePixel{roundHalfEven(p->x), roundHalfEven(p->y)};
+    }
     // Each the difference of two single-precision products; they are each
     // other's negatives.
     const float lxBy = r.Lx * r.By;

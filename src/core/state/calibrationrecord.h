@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 namespace karte {
+
+class FullCalibration;
 
 // The calibration of the loaded map. Forward transform for image pixel
 // (x, y): longitude = L0 + Lx*x + Ly*y, latitude = B0 + Bx*x + By*y.
@@ -23,6 +27,14 @@ struct CalibrationRecord {
     // what the calibration file holds.
     bool exactSteps = false;
     double exactLx = 0, exactLy = 0, exactBx = 0, exactBy = 0;
+
+    // A calibration in the map's grid or from more than two reference
+    // points; null for the two-point calibration. When set, every transform
+    // between pixels and degrees goes through it, points 1 and 2 above are
+    // its first two points, and the coefficients above are its best affine
+    // in degrees (for the calibration file and the dialogs that show six
+    // numbers). Immutable: a change makes a new one.
+    std::shared_ptr<const FullCalibration> full;
 };
 
 } // namespace karte

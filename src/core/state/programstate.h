@@ -20,6 +20,10 @@ struct MapView {
     // steps is scrolled in steps of 2, 4, ... pixels and must stay exact.
     int32_t sx = 0;     // image column at the canvas's left edge
     int32_t sy = 0;     // image row at the canvas's top edge
+    // The loaded map's size in image pixels (0 without a map): the extent
+    // over which a calibration's best affine in degrees is fitted.
+    int32_t mapWidth = 0;
+    int32_t mapHeight = 0;
 };
 
 // The last map point picked with the mouse, image pixels.
