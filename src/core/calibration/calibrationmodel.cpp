@@ -5,6 +5,7 @@
 #include "core/state/numberformat.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace karte::calibration {
 
@@ -178,6 +179,30 @@ float northDeviationDegrees(const CalibrationRecord& r, float pi)
 {
     // Formed in single precision with the stored pi.
     return r.alpha / pi * 180.0f;
+}
+
+ScaleSummary scaleSummary(const CalibrationRecord& r, float pi, double width, double height)
+{
+    if (!r.full || !r.full->isUsable())
+        return {northDeviationDegrees(r, pi), metresPerPixel(r.maß)};
+    const double x = width > 0 ? width / 2 : 0;
+    const double y = height > 0 ? height / 2 : 0;
+    const GeoPoint g = forward(r, x, y);
+    const GeoPoint gx = forward(r, x + 1, y);
+    const GeoPoint gy = forward(r, x, y + 1);
+    const MetresPerDegree m = metresPerDegree(g.latitude);
+    const double eastX = (gx.longitude - g.longitude) * m.east;
+    const double northX = (gx.latitude - g.latitude) * m.north;
+    const double eastY = (gy.longitude - g.longitude) * m.east;
+    const double northY = (gy.latitude - g.latitude) * m.north;
+    ScaleSummary summary;
+    summary.northDeviationDegrees = static_cast<float>(std::atan2(northX, eastX) * 180 / std::numbers::pi);
+    summary.metresPerPixel = static_cast<float>(std::sqrt(std::fabs(eastX * northY - northX * eastY)));
+    if (!std::isfinite(summary.northDeviationDegrees) || !std::isfinite(summary.metresPerPixel))
+        return {northDeviationDegrees(r, pi), metresPerPixel(r.maß)};
+    if (summary.northDeviationDegrees == 0)
+        summary.northDeviationDegrees = 0; // no negative zero
+    return summary;
 }
 
 float scaleRatio(const CalibrationRecord& r, float pi)

@@ -64,6 +64,17 @@ float groundScale(const CalibrationRecord& record);
 // alpha in degrees, with the program's single-precision pi.
 float northDeviationDegrees(const CalibrationRecord& record, float pi);
 
+// North deviation (degrees) and ground scale (metres per image pixel) as
+// the window's summary shows them: of the two-point calibration, maß and
+// alpha as computed; of a full calibration, at the map's centre (width ×
+// height image pixels): the angle of the image's x axis to east and the
+// mean length of a pixel step on the WGS 84 ellipsoid.
+struct ScaleSummary {
+    float northDeviationDegrees = 0;
+    float metresPerPixel = 0;
+};
+ScaleSummary scaleSummary(const CalibrationRecord& record, float pi, double width, double height);
+
 // Ground length of a pixel step in x over that of a step in y; 0 where the
 // denominator is 0.
 float scaleRatio(const CalibrationRecord& record, float pi);

@@ -160,6 +160,23 @@ std::optional<ImagePoint> FullCalibration::inverse(GeoPoint degrees) const
     return grid ? fromGrid(*grid) : std::nullopt;
 }
 
+std::optional<ImagePoint> FullCalibration::cachedInverse(Table table, int index, GeoPoint degrees) const
+{
+    if (index < 0)
+        return inverse(degrees);
+    std::vector<CachedPixel>& cache = _cache[static_cast<std::size_t>(table)];
+    const auto i = static_cast<std::size_t>(index);
+    if (i >= cache.size())
+        cache.resize(i + 1);
+    CachedPixel& c = cache[i];
+    if (c.longitude != degrees.longitude || c.latitude != degrees.latitude) {
+        c.longitude = degrees.longitude;
+        c.latitude = degrees.latitude;
+        c.pixel = inverse(degrees);
+    }
+    return c.pixel;
+}
+
 std::optional<FullCalibration::BestAffine> FullCalibration::bestAffine(double width, double height) const
 {
     if (!_fit.transform || !(width > 0) || !(height > 0))

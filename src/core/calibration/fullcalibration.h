@@ -6,9 +6,12 @@
 
 #include <QList>
 #include <QString>
+#include <QtNumeric>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace karte {
 
@@ -84,6 +87,14 @@ public:
     };
     std::optional<BestAffine> bestAffine(double width, double height) const;
 
+    // inverse() for the overlay's tables, remembered per entry: entry
+    // `index` of `table` is converted again only when its degrees differ
+    // from those it was converted for, so that a redraw costs no PROJ call
+    // and the positions are computed once per change of a table or of the
+    // calibration (which is a new object).
+    enum class Table { Summits, Track, Waypoints };
+    std::optional<ImagePoint> cachedInverse(Table table, int index, GeoPoint degrees) const;
+
 private:
     void refit();
     std::optional<GridPoint> toPlane(GridPoint grid) const;
@@ -97,6 +108,13 @@ private:
     QList<PointResidual> _residuals;
     std::optional<double> _meanError;
     qsizetype _largest = -1;
+
+    struct CachedPixel {
+        double longitude = qQNaN();
+        double latitude = qQNaN();
+        std::optional<ImagePoint> pixel;
+    };
+    mutable std::array<std::vector<CachedPixel>, 3> _cache;
 };
 
 } // namespace karte

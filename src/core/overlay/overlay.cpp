@@ -1,11 +1,13 @@
 #include "core/overlay/overlay.h"
 
 #include "core/calibration/calibrationmodel.h"
+#include "core/calibration/fullcalibration.h"
 #include "core/overlay/summitsymbol.h"
 #include "core/state/numberformat.h"
 #include "core/state/showntext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -26,6 +28,21 @@ bool inBox(const VisibleGeoBox& box, double longitude, double latitude)
 bool onCanvas(const CanvasPoint& p, int w, int h)
 {
     return 0 < p.x && p.x < w && 0 < p.y && p.y < h;
+}
+
+// Where a table entry lands on the canvas: through the calibration's
+// remembered positions for a full calibration, so that a redraw converts
+// nothing through PROJ.
+std::optional<CanvasPoint> place(const Viewport& view, FullCalibration::Table table, int index, double longitude,
+                                 double latitude)
+{
+    const FullCalibration* full = view.calibration.full.get();
+    if (!full)
+        return view.geoToCanvas(longitude, latitude);
+    const std::optional<ImagePoint> p = full->cachedInverse(table, index, GeoPoint::at(longitude, latitude));
+    if (!p || !std::isfinite(p->x) || !std::isfinite(p->y))
+        return std::nullopt;
+    return view.pixelToCanvas({roundHalfEven(p->x), roundHalfEven(p->y)});
 }
 
 void drawReferenceCross(Canvas& canvas, float cx, float cy, int sx, int sy, float z)
@@ -55,7 +72,7 @@ void drawSummits(const ProgramState& state, Canvas& canvas, const VisibleGeoBox&
         const Summit& s = table.entries[static_cast<std::size_t>(i)];
         if (!inBox(box, s.GIPFELOST, s.GIPFELNORD))
             continue;
-        const std::optional<CanvasPoint> p = view.geoToCanvas(s.GIPFELOST, s.GIPFELNORD);
+        const std::optional<CanvasPoint> p = place(view, FullCalibration::Table::Summits, i, s.GIPFELOST, s.GIPFELNORD);
         if (!p)
             continue;
         const float r = float(s.POSFEHLER) / m * view.z;
@@ -82,7 +99,7 @@ void drawTrack(const ProgramState& state, Canvas& canvas, const VisibleGeoBox& b
         const TrackPoint& t = table.entries[static_cast<std::size_t>(i)];
         std::optional<CanvasPoint> current;
         if (inBox(box, t.longitude, t.latitude))
-            current = view.geoToCanvas(t.longitude, t.latitude);
+            current = place(view, FullCalibration::Table::Track, i, t.longitude, t.latitude);
         if (!current) {
             previous = CanvasPoint{};
             continue;
@@ -106,7 +123,7 @@ void drawWaypoints(const ProgramState& state, Canvas& canvas, const VisibleGeoBo
         // Coefficients read from an edited calibration file can make the
         // denominators 0 while the box is not a single point: such a
         // waypoint cannot be placed and is left out.
-        const std::optional<CanvasPoint> p = view.geoToCanvas(wp.longitude, wp.latitude);
+        const std::optional<CanvasPoint> p = place(view, FullCalibration::Table::Waypoints, i, wp.longitude, wp.latitude);
         if (!p || !onCanvas(*p, w, h))
             continue;
         canvas.rect(p->x - 2, p->y - 2, p->x + 2, p->y + 2, yellow);

@@ -1,6 +1,7 @@
 #include "core/view/pointerreadout.h"
 
 #include "core/calibration/calibrationmodel.h"
+#include "core/calibration/mapgrid.h"
 #include "core/overlay/canvas.h"
 #include "core/state/numberformat.h"
 
@@ -15,6 +16,12 @@ DistanceOrigin originAt(const MarkedPoint& point)
 
 float groundDistance(const CalibrationRecord& c, const DistanceOrigin& origin, float x, float y)
 {
+    if (c.full) {
+        // A calibration in the map's grid: the geodesic on the ellipsoid.
+        const GeoPoint a = calibration::forward(c, origin.x, origin.y);
+        const GeoPoint b = calibration::forward(c, x, y);
+        return static_cast<float>(geodesicDistance(a, b));
+    }
     const double dx = double(x) - origin.x;
     const double dy = double(y) - origin.y;
     const float pixels = static_cast<float>(std::sqrt(dx * dx + dy * dy));

@@ -39,7 +39,8 @@ DistanceOrigin originAt(const MarkedPoint& point);
 
 // Ground distance in metres from origin to image pixel (x, y): the pixel
 // distance (single) times sqrt(Bx² + By²) degrees per pixel, at 10000000 m
-// to 90 degrees of latitude, held in single precision.
+// to 90 degrees of latitude, held in single precision. With a calibration in
+// the map's grid, the geodesic distance on the WGS 84 ellipsoid.
 float groundDistance(const CalibrationRecord& calibration, const DistanceOrigin& origin, float x, float y);
 
 // The read-out for image pixel (x, y): "Ost:" and " Nord:" each with the

@@ -2,6 +2,9 @@
 
 #include "core/state/numberformat.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace karte {
 
 Viewport Viewport::of(const ProgramState& state, int canvasWidth, int canvasHeight)
@@ -26,10 +29,55 @@ std::optional<CanvasPoint> Viewport::geoToCanvas(double longitude, double latitu
     const std::optional<calibration::ImagePixel> p = calibration::inverseToPixel(calibration, longitude, latitude);
     if (!p)
         return std::nullopt;
+    return pixelToCanvas(*p);
+}
+
+CanvasPoint Viewport::pixelToCanvas(calibration::ImagePixel p) const
+{
     // 64-bit difference: a clamped image position minus a negative scroll
     // value would leave the 32-bit range.
-    return CanvasPoint{roundHalfEven(double(int64_t(p->x) - sx) * double(z)),
-                       roundHalfEven(double(int64_t(p->y) - sy) * double(z))};
+    return CanvasPoint{roundHalfEven(double(int64_t(p.x) - sx) * double(z)),
+                       roundHalfEven(double(int64_t(p.y) - sy) * double(z))};
+}
+
+namespace {
+
+void include(VisibleGeoBox& box, bool& first, const GeoPoint& g)
+{
+    if (!std::isfinite(g.longitude) || !std::isfinite(g.latitude))
+        return;
+    if (first) {
+        box = {g.longitude, g.longitude, g.latitude, g.latitude};
+        first = false;
+        return;
+    }
+    box.Lmin = std::min(box.Lmin, g.longitude);
+    box.Lmax = std::max(box.Lmax, g.longitude);
+    box.Bmin = std::min(box.Bmin, g.latitude);
+    box.Bmax = std::max(box.Bmax, g.latitude);
+}
+
+} // namespace
+
+VisibleGeoBox Viewport::curvedBox(double x1, double y1, double x2, double y2) const
+{
+    // In a map's grid the edges of the visible rectangle are curves in
+    // degrees: points along them, and a margin of a hundredth, keep every
+    // visible point inside the box; the canvas test does the rest.
+    constexpr int steps = 8;
+    VisibleGeoBox box;
+    bool first = true;
+    for (int i = 0; i <= steps; ++i) {
+        const double x = x1 + (x2 - x1) * i / steps;
+        const double y = y1 + (y2 - y1) * i / steps;
+        include(box, first, calibration::forward(calibration, x, y1));
+        include(box, first, calibration::forward(calibration, x, y2));
+        include(box, first, calibration::forward(calibration, x1, y));
+        include(box, first, calibration::forward(calibration, x2, y));
+    }
+    const double dL = (box.Lmax - box.Lmin) / 100;
+    const double dB = (box.Bmax - box.Bmin) / 100;
+    return {box.Lmin - dL, box.Lmax + dL, box.Bmin - dB, box.Bmax + dB};
 }
 
 VisibleGeoBox Viewport::visibleGeoBox() const
@@ -38,6 +86,8 @@ VisibleGeoBox Viewport::visibleGeoBox() const
     const float visibleH = float(height) / z;
     const double sx2 = roundHalfEven(double(sx) + double(visibleW));
     const double sy2 = roundHalfEven(double(sy) + double(visibleH));
+    if (calibration.full)
+        return curvedBox(double(sx), double(sy), sx2, sy2);
     // Corners in the order (sx, sy), (sx, sy2), (sx2, sy), (sx2, sy2).
     const double xs[4] = {double(sx), double(sx), sx2, sx2};
     const double ys[4] = {double(sy), sy2, double(sy), sy2};

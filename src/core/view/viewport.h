@@ -40,9 +40,14 @@ struct Viewport {
     // whole image pixel first, then zoomed. nullopt where the calibration
     // cannot place the point.
     std::optional<CanvasPoint> geoToCanvas(double longitude, double latitude) const;
+    // A whole image pixel to canvas pixels.
+    CanvasPoint pixelToCanvas(calibration::ImagePixel pixel) const;
     // The geographic bounds of the visible image rectangle: from (sx, sy)
     // over the canvas's extent at this zoom, corners rounded half to even.
     VisibleGeoBox visibleGeoBox() const;
+
+private:
+    VisibleGeoBox curvedBox(double x1, double y1, double x2, double y2) const;
 };
 
 } // namespace karte

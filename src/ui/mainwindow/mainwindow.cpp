@@ -192,8 +192,10 @@ void MainWindow::applyLayout()
 
 void MainWindow::writeCalibrationSummary()
 {
-    const float degrees = calibration::northDeviationDegrees(_state.calibration, _state.pi);
-    const float metres = calibration::metresPerPixel(_state.calibration.maß);
+    const calibration::ScaleSummary summary = calibration::scaleSummary(
+        _state.calibration, _state.pi, _state.mapView.mapWidth, _state.mapView.mapHeight);
+    const float degrees = summary.northDeviationDegrees;
+    const float metres = summary.metresPerPixel;
     _lblkalib->setText(QStringLiteral("Nordabweichung") + generalForm(degrees) + QStringLiteral("° Maßstab: ")
                        + generalForm(metres) + QStringLiteral("Meter/Pixel"));
 }
@@ -291,6 +293,8 @@ void MainWindow::toggleOverlay()
 void MainWindow::setMapImage(QImage image, const QString& path, const QByteArray& format)
 {
     _document.set(std::move(image), path, format);
+    _state.mapView.mapWidth = _document.size().width();
+    _state.mapView.mapHeight = _document.size().height();
     _lblkdatei->setText(_document.path());
 }
 

@@ -129,6 +129,8 @@ private:
     void updateUndoAction();
     // The file commands' handlers; each returns what the user is to be told.
     bool loadMap(const QString& path, QString& message);
+    QString loadPointsFile(const QString& mapPath);
+    QString savePointsFile(const QString& mapPath);
     QString saveMap();
     QString exportCalibration();
     QString loadSummitList(const QString& path);

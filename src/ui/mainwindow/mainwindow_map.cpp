@@ -1,12 +1,14 @@
 #include "ui/mainwindow/mainwindow.h"
 
 #include "core/calibration/calibrationmodel.h"
+#include "core/calibration/controlpoints.h"
 #include "core/calibration/geotransform.h"
 #include "core/files/besidemap.h"
 #include "core/files/calibrationexport.h"
 #include "core/files/calibrationfile.h"
 #include "core/files/foreigncalibration.h"
 #include "core/files/kmzfile.h"
+#include "core/files/pointsfile.h"
 #include "ui/platform/bitmapfile.h"
 #include "ui/platform/mapimagereader.h"
 #include "ui/platform/progressrunner.h"
@@ -14,6 +16,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -62,14 +65,21 @@ bool MainWindow::loadMap(const QString& path, QString& message)
         return false;
     }
     _document.set(std::move(*read.map), path, read.format);
+    _state.mapView.mapWidth = _document.size().width();
+    _state.mapView.mapHeight = _document.size().height();
     _lblkdatei->setText(_document.path());
     setZoom(1);
     _calibrationUnsaved = false;
-    _state.history.forget(EditHistory::Kind::Calibration);
-    updateUndoAction();
 
     const CalibrationReadResult calibrationRead = calibrationfile::loadCalibrationForMap(_state.calibration, path);
-    if (calibrationRead.status == CalibrationReadStatus::TooFewValues
+    // The reference points QGIS's way, when usable, come before the
+    // calibration file: they hold the map's grid and every point.
+    const QString pointsMessage = loadPointsFile(path);
+    _state.history.forget(EditHistory::Kind::Calibration);
+    updateUndoAction();
+    if (_state.calibration.full) {
+        // In force from the points file.
+    } else if (calibrationRead.status == CalibrationReadStatus::TooFewValues
         || calibrationRead.status == CalibrationReadStatus::BadValue) {
         message = QStringLiteral("Die Kalibrationsdatei „%1“ ist unbrauchbar (Zeile %2); "
                                  "die Karte wird unkalibriert angezeigt.")
@@ -91,6 +101,8 @@ bool MainWindow::loadMap(const QString& path, QString& message)
         else if (foreign.status == ForeignCalibrationStatus::Unusable)
             message = foreign.reason + QStringLiteral(" Die Karte wird unkalibriert angezeigt.");
     }
+    if (!pointsMessage.isEmpty())
+        message = message.isEmpty() ? pointsMessage : pointsMessage + u'\n' + message;
     // A map without a usable calibration shows none: scale and north
     // deviation of the previous map would be a summary that is not in force.
     if (!calibration::isCalibrated(_state.calibration)) {
@@ -99,6 +111,29 @@ bool MainWindow::loadMap(const QString& path, QString& message)
     }
     kartemalen();
     return true;
+}
+
+// The points file beside the map at `mapPath`, put in force when usable.
+// Returns what the user should know: why an existing one was not used.
+QString MainWindow::loadPointsFile(const QString& mapPath)
+{
+    const QString pointsPath = pointsfile::pathFor(mapPath);
+    if (!QFileInfo::exists(pointsPath))
+        return {};
+    const PointsFileRead points = pointsfile::readFile(pointsPath);
+    QString reason = points.reason;
+    if (points.status == PointsFileStatus::Read) {
+        qsizetype enabled = 0;
+        for (const ReferencePoint& p : points.points)
+            enabled += p.enabled ? 1 : 0;
+        const FitKind kind =
+            pointsfile::readFit(pointsfile::fitPathFor(pointsPath)).value_or(FullCalibration::defaultFit(enabled));
+        reason = controlpoints::apply(_state, FullCalibration(points.grid, kind, points.points));
+        if (reason.isEmpty())
+            return {};
+    }
+    return QStringLiteral("Die Passpunktdatei „%1“ wird nicht verwendet: %2 Es gilt die Kalibrationsdatei.")
+        .arg(shown(pointsPath), reason);
 }
 
 // "Karte Abspeichern": writes the image as loaded back to its file and the
@@ -117,8 +152,12 @@ QString MainWindow::saveMap()
         failures << QStringLiteral("Die Karte konnte nicht in „%1“ gespeichert werden.").arg(shown(path));
 
     const QString calPath = _document.calibrationPathForSaving();
+    const QString pointsFailure = savePointsFile(path);
+    if (!pointsFailure.isEmpty())
+        failures << pointsFailure;
     if (calibrationfile::writeCalibrationFile(_state.calibration, calPath, nullptr)) {
-        _calibrationUnsaved = false;
+        if (pointsFailure.isEmpty())
+            _calibrationUnsaved = false;
     } else {
         failures << (calPath.isEmpty()
                          ? QStringLiteral("Zur Karte „%1“ lässt sich keine Kalibrationsdatei bilden.").arg(shown(path))
@@ -128,6 +167,39 @@ QString MainWindow::saveMap()
     if (failures.isEmpty() && _document.imageNeedsWriting())
         _document.set(_document.image(), path, "bmp"); // the file now holds the image again
     return failures.join(u'\n');
+}
+
+// A calibration in the map's grid or of more than two points is kept beside
+// the map as QGIS keeps reference points, with the fit in a file of ours.
+// Returns the failure to tell, or nothing.
+QString MainWindow::savePointsFile(const QString& mapPath)
+{
+    const QString pointsPath = pointsfile::pathFor(mapPath);
+    FullCalibration calibration;
+    if (_state.calibration.full) {
+        calibration = *_state.calibration.full;
+    } else {
+        // A points file from before would be read first next time and bring
+        // back a calibration that is no longer in force: it gets points 1
+        // and 2, or goes when there are none.
+        if (!QFileInfo::exists(pointsPath))
+            return {};
+        calibration = controlpoints::current(_state.calibration);
+        if (calibration.points().size() < 2) {
+            QFile::remove(pointsfile::fitPathFor(pointsPath));
+            if (!QFile::remove(pointsPath))
+                return QStringLiteral("Die veraltete Passpunktdatei „%1“ ließ sich nicht entfernen.")
+                    .arg(shown(pointsPath));
+            return {};
+        }
+    }
+    QString error;
+    if (!pointsfile::write(calibration, pointsPath, &error))
+        return QStringLiteral("Die Passpunktdatei „%1“ konnte nicht gespeichert werden.").arg(shown(pointsPath));
+    if (!pointsfile::writeFit(calibration.fitKind(), pointsfile::fitPathFor(pointsPath), &error))
+        return QStringLiteral("Die Datei „%1“ konnte nicht gespeichert werden.")
+            .arg(shown(pointsfile::fitPathFor(pointsPath)));
+    return {};
 }
 
 // "Kalibrierung exportieren": the calibration for GIS programs (world file,

@@ -2,6 +2,7 @@
 #include "core/calibration/fullcalibration.h"
 #include "support/gistools.h"
 #include "support/testfiles.h"
+#include "support/utmsheet.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,33 +18,6 @@ Q_DECLARE_METATYPE(karte::GridChoice)
 Q_DECLARE_METATYPE(karte::FitKind)
 
 namespace {
-
-// The synthetic sheet: 1:25 000, 10 × 10 km in UTM zone 33N near 50.9° N,
-// 14.1° E, scanned at 300 dpi. Its top-left corner is at E 430 000,
-// N 5 645 000; one pixel is 10 000 m / (400 mm / 25.4 mm × 300) = 2.117 m.
-constexpr double sheetWest = 430000, sheetNorth = 5645000;
-constexpr double sheetPixels = 400.0 / 25.4 * 300.0; // 4724.4 px
-constexpr double pixelMetres = 10000.0 / sheetPixels;
-
-ImagePoint sheetPixel(double east, double north)
-{
-    return {(east - sheetWest) / pixelMetres, (sheetNorth - north) / pixelMetres};
-}
-
-// A reference point at a grid crossing, its pixel as a click at zoom 8 gives it.
-ReferencePoint crossing(double east, double north)
-{
-    const ImagePoint exact = sheetPixel(east, north);
-    return {{std::round(exact.x * 8) / 8, std::round(exact.y * 8) / 8}, {east, north}, true};
-}
-
-std::shared_ptr<const MapGrid> grid(const GridChoice& choice)
-{
-    std::shared_ptr<const MapGrid> g = MapGrid::create(choice);
-    if (!g)
-        qFatal("no grid");
-    return g;
-}
 
 // `count` points spread over a sheet of 7000 × 6000 px whose grid is a
 // slightly rotated, slightly bent image of the pixels, each moved by up to
