@@ -105,6 +105,7 @@ QString apply(ProgramState& state, const FullCalibration& c)
             state.history.recordCalibration(state.calibration);
             state.calibration = next;
             emit state.changes.calibrationComputed();
+            emit state.changes.referencePointsFitted();
             return {};
         }
         // Points kalibrechnen cannot take (one column or row): the full
@@ -116,6 +117,7 @@ QString apply(ProgramState& state, const FullCalibration& c)
     state.history.recordCalibration(state.calibration);
     state.calibration = next;
     emit state.changes.calibrationComputed();
+    emit state.changes.referencePointsFitted();
     return {};
 }
 

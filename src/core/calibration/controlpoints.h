@@ -26,7 +26,8 @@ bool isTwoPoint(const FullCalibration& calibration);
 // the two-point one through kalibrechnen (the record alone, as the dialogs
 // set it), any other as the record's full calibration with points 1 and 2
 // and the best affine in degrees over the map (state.mapView.mapWidth ×
-// mapHeight) in the record's fields. Tells the windows (calibrationComputed).
+// mapHeight) in the record's fields. Tells the windows (calibrationComputed,
+// then referencePointsFitted).
 // When the fit is not usable nothing changes and the German reason is
 // returned; an empty text means it is in force.
 QString apply(ProgramState& state, const FullCalibration& calibration);

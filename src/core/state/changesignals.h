@@ -23,6 +23,9 @@ signals:
     void calibrationComputed();
     // A reference point was set (after its kalibrechnen).
     void referencePointSet();
+    // "Passpunkte" put a calibration in force (after calibrationComputed):
+    // the map shows it at once.
+    void referencePointsFitted();
     // An assignment wrote position and error into summit `index`, or
     // "Rückgängig" gave it back its earlier values.
     void summitAssigned(int index);

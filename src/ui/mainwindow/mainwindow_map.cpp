@@ -69,12 +69,12 @@ bool MainWindow::loadMap(const QString& path, QString& message)
     _state.mapView.mapHeight = _document.size().height();
     _lblkdatei->setText(_document.path());
     setZoom(1);
-    _calibrationUnsaved = false;
 
     const CalibrationReadResult calibrationRead = calibrationfile::loadCalibrationForMap(_state.calibration, path);
     // The reference points QGIS's way, when usable, come before the
     // calibration file: they hold the map's grid and every point.
     const QString pointsMessage = loadPointsFile(path);
+    _calibrationUnsaved = false;
     _state.history.forget(EditHistory::Kind::Calibration);
     updateUndoAction();
     if (_state.calibration.full) {

@@ -19,6 +19,11 @@ void MainWindow::watchUnsavedWork()
         _calibrationUnsaved = true;
         updateUndoAction();
     });
+    connect(&_state.changes, &ChangeSignals::referencePointsFitted, this, [this] {
+        _calibrationUnsaved = true;
+        updateUndoAction();
+        kartemalen();
+    });
 }
 
 bool MainWindow::summitListUnsaved() const

@@ -1,0 +1,116 @@
+// A calibration in the map's grid kept beside the map as QGIS keeps
+// reference points, through "Karte Abspeichern" and "Karte Laden".
+#include "core/calibration/calibrationmodel.h"
+#include "core/calibration/controlpoints.h"
+#include "core/files/pointsfile.h"
+#include "support/mainwindowtest.h"
+#include "support/testfiles.h"
+#include "support/testimages.h"
+#include "support/utmsheet.h"
+#include "ui/mainwindow/mainwindow.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+using namespace karte;
+using namespace karte::test;
+
+class TestPointsBesideMap : public MainWindowTest {
+    Q_OBJECT
+private slots:
+    void init() { openWindow(900, 700); }
+    void cleanup() { closeWindow(); }
+
+    void gridCalibrationComesBackFromItsPoints();
+    void unusablePointsFileGivesWayToCalibrationFile();
+    void twoPointsReplaceAnOlderPointsFile();
+
+private:
+    QString writeMap(const QString& name)
+    {
+        const QString path = tempPath(name);
+        if (!positionImage(600, 500).save(path, "BMP"))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+};
+
+void TestPointsBesideMap::gridCalibrationComesBackFromItsPoints()
+{
+    const QString map = writeMap(QStringLiteral("karte.bmp"));
+    const QString other = writeMap(QStringLiteral("andere.bmp"));
+    laden(map);
+    QCOMPARE(controlpoints::apply(*_state, sheetFromFourCrossings()),
+             QString());
+    QVERIFY(_window->calibrationUnsaved());
+    const QString summary = label("lblkalib")->text();
+    const CalibrationRecord saved = _state->calibration;
+    abspeichern();
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
+    QVERIFY(!_window->calibrationUnsaved());
+
+    const QByteArray points = fileBytes(map + QStringLiteral(".points"));
+    QVERIFY(points.startsWith("#CRS: "));
+    QVERIFY(points.contains("UTM zone 33N"));
+    QCOMPARE(fileBytes(map + QStringLiteral(".points.fit")), QByteArray("Affin\n"));
+    QVERIFY(QFile::exists(tempPath(QStringLiteral("karte.cal"))));
+
+    laden(other);
+    QVERIFY(!_state->calibration.full);
+    laden(map);
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
+    QVERIFY(!_window->calibrationUnsaved());
+    QVERIFY(_questions.isEmpty());
+    const CalibrationRecord& r = _state->calibration;
+    QVERIFY(r.full);
+    QCOMPARE(r.full->grid().choice(), GridChoice::utm(33, false));
+    QCOMPARE(r.full->fitKind(), FitKind::Affine);
+    QCOMPARE(r.full->points().size(), 4);
+    QCOMPARE(r.cx1, saved.cx1);
+    QCOMPARE(label("lblkalib")->text(), summary);
+    for (const ImagePoint p : {ImagePoint{0, 0}, ImagePoint{599, 499}, ImagePoint{4000, 4000}}) {
+        const GeoPoint a = calibration::forward(r, p.x, p.y);
+        const GeoPoint b = calibration::forward(saved, p.x, p.y);
+        QVERIFY(std::fabs(a.longitude - b.longitude) < 1e-9 && std::fabs(a.latitude - b.latitude) < 1e-9);
+    }
+}
+
+void TestPointsBesideMap::unusablePointsFileGivesWayToCalibrationFile()
+{
+    const QString map = writeMap(QStringLiteral("karte.bmp"));
+    QVERIFY(QFile::copy(QStringLiteral(KARTE_EXAMPLES "/beispielkarte.cal"), tempPath(QStringLiteral("karte.cal"))));
+    QVERIFY(writeBytes(map + QStringLiteral(".points"), "#CRS: GEOGCS[\"nirgends\"]\nmapX,mapY\n1,2\n"));
+    laden(map);
+    QCOMPARE(_messages.size(), 1);
+    QVERIFY(_messages[0].startsWith(QStringLiteral("Die Passpunktdatei „")));
+    QVERIFY(_messages[0].endsWith(QStringLiteral("Es gilt die Kalibrationsdatei.")));
+    QVERIFY(!_state->calibration.full);
+    QCOMPARE(_state->calibration.Lgrd1, 14.08); // from the calibration file
+}
+
+// Back to two points after a grid calibration was saved: the next save
+// writes those two into the points file, so that the next load does not
+// bring back the grid.
+void TestPointsBesideMap::twoPointsReplaceAnOlderPointsFile()
+{
+    const QString map = writeMap(QStringLiteral("karte.bmp"));
+    laden(map);
+    QCOMPARE(controlpoints::apply(*_state, sheetFromFourCrossings()), QString());
+    abspeichern();
+    calibration::resetToIdentity(_state->calibration);
+    calibration::setReferencePoint(*_state, 1, 10.5f, 20.25f, 14.05, 50.93);
+    calibration::setReferencePoint(*_state, 2, 500.f, 400.f, 14.16, 50.86);
+    const CalibrationRecord two = _state->calibration;
+    QVERIFY(!two.full);
+    abspeichern();
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
+    laden(map);
+    QVERIFY(!_state->calibration.full);
+    QCOMPARE(_state->calibration.L0, two.L0);
+    QCOMPARE(_state->calibration.Lx, two.Lx);
+    QCOMPARE(_state->calibration.By, two.By);
+}
+
+QTEST_MAIN(TestPointsBesideMap)
+#include "tst_pointsbesidemap.moc"
