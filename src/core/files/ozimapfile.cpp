@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace karte::ozimapfile {
@@ -544,10 +545,19 @@ std::shared_ptr<const FullCalibration> fullCalibrationOf(const OziMapReadResult&
                                  number(s.falseEasting), number(s.falseNorthing)));
         }
     } else {
+        // The zone most points name (the first of them on a tie): a sheet
+        // across a zone's edge may give a point in the next zone.
+        int most = 0;
         for (const OziGridPoint& p : read.gridPoints) {
-            if (!p.degrees && p.zone != 0) {
-                choice = GridChoice::utm(p.zone, p.south);
-                break;
+            if (p.degrees || p.zone == 0)
+                continue;
+            const GridChoice zone = GridChoice::utm(p.zone, p.south);
+            const auto count = std::count_if(read.gridPoints.begin(), read.gridPoints.end(), [&](const OziGridPoint& q) {
+                return !q.degrees && GridChoice::utm(q.zone, q.south) == zone;
+            });
+            if (count > most) {
+                most = int(count);
+                choice = zone;
             }
         }
         if (!choice) {

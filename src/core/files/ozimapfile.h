@@ -109,8 +109,8 @@ OziMapReadResult readFile(const QString& path);
 std::optional<OziCalibration> calibrationOf(const QList<ControlPoint>& points);
 
 // The calibration in the map's grid from a read file in UTM or Transverse
-// Mercator: the UTM zone named by the first point that names one (else the
-// zone of the first point's degrees); a Transverse Mercator setup is taken
+// Mercator: the UTM zone that most points name (else the zone of the first
+// point's degrees); a Transverse Mercator setup is taken
 // when it is a UTM zone's (latitude of origin 0, central meridian of a zone,
 // scale 0.9996, false easting 500 000 m, false northing 0 or 10 000 000 m).
 // The points in that grid (degrees, or grid coordinates of another zone,
