@@ -28,7 +28,8 @@ namespace calibrationexport {
 
 // Whether the calibration can be exported for a map of this size: the record
 // is calibrated, its transform invertible and every image corner at finite
-// degrees within ±90° latitude and ±360° longitude.
+// degrees within ±90° latitude and ±360° longitude; for a record with a
+// calibration in the map's grid also gridAffine() over the image.
 bool canExport(const GeoTransform& transform, const QSize& imageSize);
 bool canExport(const CalibrationRecord& record, const QSize& imageSize);
 
