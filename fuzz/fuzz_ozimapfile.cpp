@@ -3,6 +3,7 @@
 // through foreigncalibration::find.
 #include "fuzzsupport.h"
 
+#include "core/calibration/fullcalibration.h"
 #include "core/files/calibrationexport.h"
 #include "core/files/foreigncalibration.h"
 #include "core/files/ozimapfile.h"
@@ -25,10 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     const OziMapReadResult read = ozimapfile::read(bytes);
-    if ((read.status == OziMapStatus::Read) != (read.points.size() >= 2))
+    if ((read.status == OziMapStatus::Read) != (read.points.size() + read.gridPoints.size() >= 2))
         fuzz::fail("Read without two points, or points without Read");
-    if (read.points.size() > 30)
+    if (!read.points.isEmpty() && !read.gridPoints.isEmpty())
+        fuzz::fail("points in degrees and in a grid at once");
+    if (read.points.size() + read.gridPoints.size() > 30)
         fuzz::fail("more than 30 points");
+    for (const OziGridPoint& p : read.gridPoints) {
+        if (!std::isfinite(p.pixel.x) || !std::isfinite(p.pixel.y) || !std::isfinite(p.grid.east)
+            || !std::isfinite(p.grid.north) || p.zone < 0 || p.zone > 60)
+            fuzz::fail("a grid point out of range");
+    }
     for (const ControlPoint& p : read.points) {
         if (!std::isfinite(p.pixel.x) || !std::isfinite(p.pixel.y) || !(std::fabs(p.degrees.latitude) <= 90)
             || !(std::fabs(p.degrees.longitude) <= 360))
@@ -42,6 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::fail("found without values, or from another file");
         if (!found.transform.isInvertible())
             fuzz::fail("a transform that cannot be inverted was taken");
+        if (found.full) {
+            if (!found.full->isUsable())
+                fuzz::fail("an unusable calibration in a grid was taken");
+            // Written in its grid, it reads back as a calibration in the same grid.
+            const QByteArray written = ozimapfile::mapFileBytes(*found.full, found.transform,
+                                                                QStringLiteral("karte.bmp"), 7000, 6000);
+            const OziMapReadResult again = ozimapfile::read(written);
+            const std::shared_ptr<const FullCalibration> back = ozimapfile::fullCalibrationOf(again);
+            if (!back || !(back->grid().choice() == found.full->grid().choice())) {
+                std::fprintf(stderr, "%s\n", written.constData());
+                fuzz::fail("a .map written in its grid does not read back in it");
+            }
+            break;
+        }
         // The .map an export writes reads back as the same calibration.
         if (!calibrationexport::canExport(found.transform, QSize(7000, 6000)))
             break;

@@ -1,10 +1,14 @@
 #include "core/files/foreigncalibration.h"
 
+#include "core/calibration/fullcalibration.h"
 #include "core/files/besidemap.h"
 #include "core/files/ozimapfile.h"
 #include "core/files/worldfile.h"
 
 #include <QDir>
+#include <QSizeF>
+
+#include <algorithm>
 
 namespace karte::foreigncalibration {
 
@@ -81,7 +85,59 @@ ForeignCalibration fromWorldFile(const QString& mapPath, const QString& path, co
     return c;
 }
 
-ForeignCalibration fromOziMap(const QString& path)
+// The image's size for the best affine: the map's, else the file's IWH,
+// else the extent of the points.
+QSizeF extentFor(const QSize& imageSize, const OziMapReadResult& read, const FullCalibration& full)
+{
+    if (imageSize.width() > 0 && imageSize.height() > 0)
+        return QSizeF(imageSize);
+    if (read.imageWidth > 0 && read.imageHeight > 0)
+        return QSizeF(read.imageWidth, read.imageHeight);
+    double width = 1, height = 1;
+    for (const ReferencePoint& p : full.points()) {
+        width = std::max(width, p.pixel.x);
+        height = std::max(height, p.pixel.y);
+    }
+    return {width, height};
+}
+
+// A .map in UTM or Transverse Mercator, read in its grid.
+void fromOziGrid(ForeignCalibration& c, const OziMapReadResult& read, const QSize& imageSize)
+{
+    const QString file = shown(c.path);
+    QString why;
+    const std::shared_ptr<const FullCalibration> full = ozimapfile::fullCalibrationOf(read, &why);
+    if (!full) {
+        c.reason = QStringLiteral("Die OziExplorer-Datei „%1“ ist unbrauchbar: %2").arg(file, why);
+        return;
+    }
+    const QSizeF extent = extentFor(imageSize, read, *full);
+    const std::optional<FullCalibration::BestAffine> best = full->bestAffine(extent.width(), extent.height());
+    const std::optional<CalibrationValues> values = best ? calibrationValuesOf(best->transform) : std::nullopt;
+    if (!values) {
+        c.reason = QStringLiteral("Die OziExplorer-Datei „%1“ ist unbrauchbar: Ihre Kalibrierung lässt sich "
+                                  "nicht umkehren.")
+                       .arg(file);
+        return;
+    }
+    c.values = values;
+    const QList<ReferencePoint>& points = full->points();
+    for (int k = 0; k < 2; ++k) {
+        const std::optional<GeoPoint> g = full->grid().toDegrees(points[k].grid);
+        const float x = float(points[k].pixel.x), y = float(points[k].pixel.y);
+        const double longitude = g ? g->longitude : 0, latitude = g ? g->latitude : 0;
+        if (k == 0) {
+            c.values->cx1 = x; c.values->cy1 = y; c.values->Lgrd1 = longitude; c.values->Bgrd1 = latitude;
+        } else {
+            c.values->cx2 = x; c.values->cy2 = y; c.values->Lgrd2 = longitude; c.values->Bgrd2 = latitude;
+        }
+    }
+    c.transform = best->transform;
+    c.full = full;
+    c.status = ForeignCalibrationStatus::Found;
+}
+
+ForeignCalibration fromOziMap(const QString& path, const QSize& imageSize)
 {
     ForeignCalibration c;
     c.source = ForeignSource::OziMap;
@@ -114,8 +170,18 @@ ForeignCalibration fromOziMap(const QString& path)
                        ? QStringLiteral("Die OziExplorer-Datei „%1“ nennt keine Projektion.").arg(file)
                        : QStringLiteral("Die OziExplorer-Datei „%1“ ist in der Projektion „%2“; übernommen "
                                         "werden nur Kalibrierungen in geographischen Koordinaten "
-                                        "(Latitude/Longitude).")
+                                        "(Latitude/Longitude), in UTM und in Transverse Mercator.")
                              .arg(file, read.detail);
+        return c;
+    case OziMapStatus::BadProjectionSetup:
+        c.reason = read.line == 0
+                       ? QStringLiteral("Die OziExplorer-Datei „%1“ ist unbrauchbar: Zur Projektion Transverse "
+                                        "Mercator fehlt die Zeile „Projection Setup“.")
+                             .arg(file)
+                       : QStringLiteral("Die OziExplorer-Datei „%1“ ist unbrauchbar: Die Zeile „Projection Setup“ "
+                                        "(Zeile %2) enthält nicht die fünf Zahlen der Projektion.")
+                             .arg(file)
+                             .arg(read.line);
         return c;
     case OziMapStatus::BadPoint:
         c.reason = QStringLiteral("Die OziExplorer-Datei „%1“ ist unbrauchbar: Der Kalibrierpunkt in Zeile %2 "
@@ -126,6 +192,10 @@ ForeignCalibration fromOziMap(const QString& path)
     case OziMapStatus::TooFewPoints:
         c.reason =
             QStringLiteral("Die OziExplorer-Datei „%1“ enthält weniger als zwei Kalibrierpunkte.").arg(file);
+        return c;
+    }
+    if (read.projection != OziProjection::LatitudeLongitude) {
+        fromOziGrid(c, read, imageSize);
         return c;
     }
     const std::optional<OziCalibration> calibration = ozimapfile::calibrationOf(read.points);
@@ -163,7 +233,7 @@ ForeignCalibration find(const QString& mapPath, const QSize& imageSize)
     }
     const QString ozi = besidemap::findIgnoringCase(besidemap::oziMapPathFor(mapPath));
     if (!ozi.isEmpty()) {
-        const ForeignCalibration c = fromOziMap(ozi);
+        const ForeignCalibration c = fromOziMap(ozi, imageSize);
         if (consider(c))
             return c;
     }

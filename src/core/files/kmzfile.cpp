@@ -1,5 +1,6 @@
 #include "core/files/kmzfile.h"
 
+#include "core/calibration/fullcalibration.h"
 #include "core/files/atomicfile.h"
 
 #include <QFileInfo>
@@ -136,8 +137,28 @@ QList<GeoPoint> overlayCorners(const GeoTransform& t, const QSize& mapSize)
     return {t.forward(0, h), t.forward(w, h), t.forward(w, 0), t.forward(0, 0)};
 }
 
+QList<GeoPoint> overlayCorners(const CalibrationRecord& record, const QSize& mapSize)
+{
+    if (!record.full)
+        return overlayCorners(GeoTransform::fromRecord(record), mapSize);
+    const double w = mapSize.width(), h = mapSize.height();
+    QList<GeoPoint> corners;
+    for (const ImagePoint& p : {ImagePoint{0, h}, ImagePoint{w, h}, ImagePoint{w, 0}, ImagePoint{0, 0}}) {
+        const std::optional<GeoPoint> g = record.full->forward(p);
+        if (!g)
+            return {};
+        corners << *g;
+    }
+    return corners;
+}
+
 QByteArray docKml(const GeoTransform& transform, const QSize& mapSize, const QString& name,
                   const QString& imageHref)
+{
+    return docKml(overlayCorners(transform, mapSize), name, imageHref);
+}
+
+QByteArray docKml(const QList<GeoPoint>& cornerList, const QString& name, const QString& imageHref)
 {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
@@ -154,7 +175,7 @@ QByteArray docKml(const GeoTransform& transform, const QSize& mapSize, const QSt
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("http://www.google.com/kml/ext/2.2"), QStringLiteral("LatLonQuad"));
     QStringList corners;
-    for (const GeoPoint& g : overlayCorners(transform, mapSize))
+    for (const GeoPoint& g : cornerList)
         corners << coordinate(g.longitude) + u',' + coordinate(g.latitude);
     xml.writeTextElement(QStringLiteral("coordinates"), corners.join(u' '));
     xml.writeEndElement();
@@ -184,10 +205,10 @@ std::optional<QByteArray> kmzBytes(const GeoTransform& transform, const QSize& m
     return out;
 }
 
-bool writeKmz(const QString& path, const GeoTransform& transform, const QSize& mapSize,
-              const QByteArray& jpegBytes, QString* error)
+namespace {
+
+bool writeKml(const QString& path, const QByteArray& kml, const QByteArray& jpegBytes, QString* error)
 {
-    const QByteArray kml = docKml(transform, mapSize, QFileInfo(path).completeBaseName());
     return atomicfile::writeAtomically(
         path,
         [&](QIODevice& device) {
@@ -204,6 +225,26 @@ bool writeKmz(const QString& path, const GeoTransform& transform, const QSize& m
             return ok ? QString() : why;
         },
         error);
+}
+
+} // namespace
+
+bool writeKmz(const QString& path, const GeoTransform& transform, const QSize& mapSize,
+              const QByteArray& jpegBytes, QString* error)
+{
+    return writeKml(path, docKml(transform, mapSize, QFileInfo(path).completeBaseName()), jpegBytes, error);
+}
+
+bool writeKmz(const QString& path, const CalibrationRecord& record, const QSize& mapSize,
+              const QByteArray& jpegBytes, QString* error)
+{
+    const QList<GeoPoint> corners = overlayCorners(record, mapSize);
+    if (corners.size() != 4) {
+        if (error)
+            *error = QStringLiteral("Eine Ecke der Karte hat keine Position.");
+        return false;
+    }
+    return writeKml(path, docKml(corners, QFileInfo(path).completeBaseName()), jpegBytes, error);
 }
 
 } // namespace karte::kmzfile

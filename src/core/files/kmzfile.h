@@ -34,10 +34,17 @@ QSize imageSizeFor(const QSize& mapSize);
 // ground for an unmirrored map), each the forward transform of that corner
 // of the map's width × height pixels; degrees, longitude first.
 QList<GeoPoint> overlayCorners(const GeoTransform& transform, const QSize& mapSize);
+// The same corners from the calibration in force: through its full
+// calibration when it has one (the map's grid, not the best affine), else
+// its transform. Empty when a corner has no position.
+QList<GeoPoint> overlayCorners(const CalibrationRecord& record, const QSize& mapSize);
 
 // The KML document (UTF-8) for the map named `name` (shown in Google
 // Earth's list) with its image at `imageHref` inside the archive.
 QByteArray docKml(const GeoTransform& transform, const QSize& mapSize, const QString& name,
+                  const QString& imageHref = QString::fromLatin1(imageEntryName));
+// The same for corners already computed (overlayCorners' order).
+QByteArray docKml(const QList<GeoPoint>& corners, const QString& name,
                   const QString& imageHref = QString::fromLatin1(imageEntryName));
 
 // The whole KMZ: doc.kml first (deflated), then the JPEG bytes as given
@@ -50,6 +57,10 @@ std::optional<QByteArray> kmzBytes(const GeoTransform& transform, const QSize& m
 // Writes the KMZ at `path` atomically; the overlay is named after the file.
 // On failure the old file stays as it was and `error` says why.
 bool writeKmz(const QString& path, const GeoTransform& transform, const QSize& mapSize,
+              const QByteArray& jpegBytes, QString* error = nullptr);
+// The same with the corners of the calibration in force (overlayCorners of
+// the record): a calibration in the map's grid places the corners exactly.
+bool writeKmz(const QString& path, const CalibrationRecord& record, const QSize& mapSize,
               const QByteArray& jpegBytes, QString* error = nullptr);
 
 } // namespace kmzfile

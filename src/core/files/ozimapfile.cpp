@@ -1,11 +1,13 @@
 #include "core/files/ozimapfile.h"
 
 #include "core/calibration/calibrationmodel.h"
+#include "core/calibration/fullcalibration.h"
 #include "core/files/decimalnumber.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace karte::ozimapfile {
@@ -121,7 +123,10 @@ std::optional<double> angleOf(QByteArrayView degrees, QByteArrayView minutes, QB
     return value;
 }
 
-PointOutcome pointOf(QByteArrayView line, ControlPoint& point)
+// Grid coordinates beyond this (metres) are no position on the earth.
+constexpr double maxGridMetres = 1e8;
+
+PointOutcome pointOf(QByteArrayView line, OziProjection projection, OziGridPoint& point)
 {
     const QList<QByteArrayView> f = fieldsOf(line);
     auto blank = [&](qsizetype i) { return i >= f.size() || f[i].isEmpty(); };
@@ -146,18 +151,58 @@ PointOutcome pointOf(QByteArrayView line, ControlPoint& point)
     }
     if (degreeFieldsGiven != 0)
         return PointOutcome::Bad;
-    // Degrees left blank: the grid fields, which for this projection are
-    // longitude and latitude in decimal degrees.
+    // Degrees left blank: the grid fields.
     if (blank(14) && blank(15))
         return PointOutcome::Blank;
     if (blank(14) || blank(15))
         return PointOutcome::Bad;
-    const std::optional<double> longitude = decimalNumber<double>(f[14]);
-    const std::optional<double> latitude = decimalNumber<double>(f[15]);
-    if (!longitude || !latitude || !(std::fabs(*longitude) <= 360) || !(std::fabs(*latitude) <= 90))
+    const std::optional<double> east = decimalNumber<double>(f[14]);
+    const std::optional<double> north = decimalNumber<double>(f[15]);
+    if (!east || !north)
         return PointOutcome::Bad;
-    point.degrees = GeoPoint::at(*longitude, *latitude);
+    if (projection == OziProjection::LatitudeLongitude) {
+        // For this projection longitude and latitude in decimal degrees.
+        if (!(std::fabs(*east) <= 360) || !(std::fabs(*north) <= 90))
+            return PointOutcome::Bad;
+        point.degrees = GeoPoint::at(*east, *north);
+        return PointOutcome::Usable;
+    }
+    if (!(std::fabs(*east) <= maxGridMetres) || !(std::fabs(*north) <= maxGridMetres))
+        return PointOutcome::Bad;
+    point.grid = {*east, *north};
+    if (projection == OziProjection::Utm) {
+        if (!blank(13)) {
+            const std::optional<double> zone = decimalNumber<double>(f[13]);
+            if (!zone || *zone < 1 || *zone > 60 || *zone != std::floor(*zone))
+                return PointOutcome::Bad;
+            point.zone = int(*zone);
+        }
+        if (!blank(16)) {
+            if (equalsIgnoringCase(f[16], "S"))
+                point.south = true;
+            else if (!equalsIgnoringCase(f[16], "N"))
+                return PointOutcome::Bad;
+        }
+    }
     return PointOutcome::Usable;
+}
+
+// The five numbers after "Projection Setup".
+std::optional<OziTransverseMercator> setupOf(QByteArrayView line)
+{
+    const QList<QByteArrayView> f = fieldsOf(line);
+    if (f.size() < 6)
+        return std::nullopt;
+    std::optional<double> v[5];
+    for (int i = 0; i < 5; ++i) {
+        v[i] = decimalNumber<double>(f[i + 1]);
+        if (!v[i])
+            return std::nullopt;
+    }
+    if (!(std::fabs(*v[0]) <= 90) || !(std::fabs(*v[1]) <= 360) || !(*v[2] > 0 && *v[2] <= 10)
+        || !(std::fabs(*v[3]) <= maxGridMetres) || !(std::fabs(*v[4]) <= maxGridMetres))
+        return std::nullopt;
+    return OziTransverseMercator{*v[0], *v[1], *v[2], *v[3], *v[4]};
 }
 
 // The two-point model for points that cannot be reference points as they
@@ -217,6 +262,99 @@ QString degreesAndMinutes(double value, char positive, char negative)
         .arg(QLatin1Char(value < 0 ? negative : positive));
 }
 
+// The UTM zone whose Transverse Mercator setup this is, nullopt when none.
+std::optional<GridChoice> utmOfSetup(const OziTransverseMercator& s)
+{
+    const double zone = (s.centralMeridian + 183) / 6;
+    const bool south = s.falseNorthing == 10'000'000;
+    if (s.latitudeOfOrigin != 0 || std::fabs(s.scale - 0.9996) > 1e-9 || s.falseEasting != 500'000
+        || !(s.falseNorthing == 0 || south) || std::fabs(zone - std::round(zone)) > 1e-9 || zone < 0.5
+        || zone > 60.5)
+        return std::nullopt;
+    return GridChoice::utm(int(std::lround(zone)), south);
+}
+
+QString number(double value)
+{
+    // German decimal comma, no trailing zeros.
+    return QString::number(value, 'g', 12).replace(u'.', u',');
+}
+
+// The first and the last line of a written file, shared by both writers:
+// the header up to the projection line, and the moving-map lines.
+QStringList headerLines(const QString& imageFileName, const QString& projection)
+{
+    const qsizetype dot = imageFileName.lastIndexOf(u'.');
+    const QString title = dot > 0 ? imageFileName.left(dot) : imageFileName;
+    return {
+        QStringLiteral("OziExplorer Map Data File Version 2.2"),
+        title,
+        imageFileName,
+        QStringLiteral("1 ,Map Code,"),
+        QStringLiteral("WGS 84,WGS 84,   0.0000,   0.0000,WGS 84"),
+        QStringLiteral("Reserved 1"),
+        QStringLiteral("Reserved 2"),
+        QStringLiteral("Magnetic Variation,,,E"),
+        QStringLiteral("Map Projection,%1,PolyCal,No,AutoCalOnly,No,BSBUseWPX,No").arg(projection),
+    };
+}
+
+QString pointName(int i)
+{
+    return QStringLiteral("Point%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+
+QString blankPointLine(int i)
+{
+    return pointName(i) + QStringLiteral(",xy,     ,     ,in, deg,    ,        ,N,    ,        ,E, grid,   ,"
+                                         "           ,           ,N");
+}
+
+void appendTrailer(QStringList& lines, const QString& setup, const QList<ImagePoint>& corners,
+                   const QList<GeoPoint>& cornerDegrees, const GeoTransform& t, int width, int height)
+{
+    lines << setup << QStringLiteral("Map Feature = MF ; Map Comment = MC     These follow if they exist")
+          << QStringLiteral("Track File = TF      These follow if they exist")
+          << QStringLiteral("Moving Map Parameters = MM?    These follow if they exist")
+          << QStringLiteral("MM0,Yes") << QStringLiteral("MMPNUM,4");
+    for (int i = 0; i < 4; ++i)
+        lines << QStringLiteral("MMPXY,%1,%2,%3").arg(i + 1).arg(qint64(corners[i].x)).arg(qint64(corners[i].y));
+    for (int i = 0; i < 4; ++i) {
+        lines << QStringLiteral("MMPLL,%1,%2,%3")
+                     .arg(i + 1)
+                     .arg(cornerDegrees[i].longitude, 15, 'f', 10)
+                     .arg(cornerDegrees[i].latitude, 15, 'f', 10);
+    }
+    // The program's ground scale: degrees of latitude per pixel, at
+    // 10 000 km to 90 degrees.
+    const double metresPerPixel = std::sqrt(t.Bx * t.Bx + t.By * t.By) * 10'000'000.0 / 90.0;
+    lines << QStringLiteral("MM1B,%1").arg(metresPerPixel, 0, 'f', 6)
+          << QStringLiteral("MOP,Map Open Position,0,0")
+          << QStringLiteral("IWH,Map Image Width/Height,%1,%2").arg(width).arg(height);
+}
+
+QByteArray joined(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+// An image position as OziExplorer writes it, whole pixels without a
+// fraction, else up to three decimals.
+QString pixelText(double value)
+{
+    QString text = QString::number(value, 'f', 3);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text.rightJustified(5);
+}
+
 } // namespace
 
 OziMapReadResult read(const QByteArray& bytes)
@@ -231,6 +369,7 @@ OziMapReadResult read(const QByteArray& bytes)
         result.line = line;
         result.detail = detail;
         result.points.clear();
+        result.gridPoints.clear();
         return result;
     };
 
@@ -255,27 +394,55 @@ OziMapReadResult read(const QByteArray& bytes)
     if (!equalsIgnoringCase(squeezedDatum, "WGS84"))
         return fail(OziMapStatus::OtherDatum, 5, decodeText(datum));
 
-    bool projectionFound = false;
+    // The projection first: the setup line that a Transverse Mercator map
+    // needs comes after its points.
+    qsizetype projectionLine = -1;
+    for (qsizetype i = 5; i < lines.size() && projectionLine < 0; ++i) {
+        if (startsWithIgnoringCase(lines[i], "Map Projection,"))
+            projectionLine = i;
+    }
+    if (projectionLine < 0)
+        return fail(OziMapStatus::OtherProjection, 0);
+    {
+        const QList<QByteArrayView> f = fieldsOf(lines[projectionLine]);
+        const QByteArrayView name = f.size() < 2 ? QByteArrayView() : f[1];
+        if (equalsIgnoringCase(name, "Latitude/Longitude"))
+            result.projection = OziProjection::LatitudeLongitude;
+        else if (equalsIgnoringCase(name, "(UTM) Universal Transverse Mercator"))
+            result.projection = OziProjection::Utm;
+        else if (equalsIgnoringCase(name, "Transverse Mercator"))
+            result.projection = OziProjection::TransverseMercator;
+        else
+            return fail(OziMapStatus::OtherProjection, int(projectionLine + 1), decodeText(name));
+    }
+
+    bool setupFound = false;
     int pointCount = 0;
     for (qsizetype i = 5; i < lines.size(); ++i) {
         const QByteArrayView line = lines[i];
         const int lineNumber = int(i + 1);
-        if (startsWithIgnoringCase(line, "Map Projection,") && !projectionFound) {
-            projectionFound = true;
-            const QList<QByteArrayView> f = fieldsOf(line);
-            if (f.size() < 2 || !equalsIgnoringCase(f[1], "Latitude/Longitude"))
-                return fail(OziMapStatus::OtherProjection, lineNumber, f.size() < 2 ? QString() : decodeText(f[1]));
-        } else if (isPointLine(line) && pointCount < maxPoints) {
-            ControlPoint point;
-            switch (pointOf(line, point)) {
+        if (isPointLine(line) && pointCount < maxPoints) {
+            OziGridPoint point;
+            switch (pointOf(line, result.projection, point)) {
             case PointOutcome::Bad:
                 return fail(OziMapStatus::BadPoint, lineNumber);
             case PointOutcome::Usable:
-                result.points << point;
+                if (result.projection == OziProjection::LatitudeLongitude)
+                    result.points << ControlPoint{point.pixel, *point.degrees};
+                else
+                    result.gridPoints << point;
                 ++pointCount;
                 break;
             case PointOutcome::Blank:
                 break;
+            }
+        } else if (startsWithIgnoringCase(line, "Projection Setup,") && !setupFound) {
+            setupFound = true;
+            if (result.projection == OziProjection::TransverseMercator) {
+                const std::optional<OziTransverseMercator> setup = setupOf(line);
+                if (!setup)
+                    return fail(OziMapStatus::BadProjectionSetup, lineNumber);
+                result.setup = *setup;
             }
         } else if (startsWithIgnoringCase(line, "IWH,")) {
             const QList<QByteArrayView> f = fieldsOf(line);
@@ -287,9 +454,9 @@ OziMapReadResult read(const QByteArray& bytes)
             }
         }
     }
-    if (!projectionFound)
-        return fail(OziMapStatus::OtherProjection, 0);
-    if (result.points.size() < 2)
+    if (result.projection == OziProjection::TransverseMercator && !setupFound)
+        return fail(OziMapStatus::BadProjectionSetup, 0);
+    if (pointCount < 2)
         return fail(OziMapStatus::TooFewPoints, 0);
     result.status = OziMapStatus::Read;
     return result;
@@ -335,62 +502,152 @@ std::optional<OziCalibration> calibrationOf(const QList<ControlPoint>& points)
 
 QByteArray mapFileBytes(const GeoTransform& t, const QString& imageFileName, int width, int height)
 {
-    const qsizetype dot = imageFileName.lastIndexOf(u'.');
-    const QString title = dot > 0 ? imageFileName.left(dot) : imageFileName;
-    QStringList lines{
-        QStringLiteral("OziExplorer Map Data File Version 2.2"),
-        title,
-        imageFileName,
-        QStringLiteral("1 ,Map Code,"),
-        QStringLiteral("WGS 84,WGS 84,   0.0000,   0.0000,WGS 84"),
-        QStringLiteral("Reserved 1"),
-        QStringLiteral("Reserved 2"),
-        QStringLiteral("Magnetic Variation,,,E"),
-        QStringLiteral("Map Projection,Latitude/Longitude,PolyCal,No,AutoCalOnly,No,BSBUseWPX,No"),
-    };
-    const int corners[4][2] = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+    QStringList lines = headerLines(imageFileName, QStringLiteral("Latitude/Longitude"));
+    const QList<ImagePoint> corners{{0, 0}, {double(width), 0}, {double(width), double(height)}, {0, double(height)}};
     QList<GeoPoint> cornerDegrees;
-    for (const auto& corner : corners)
-        cornerDegrees << t.forward(corner[0], corner[1]);
+    for (const ImagePoint& corner : corners)
+        cornerDegrees << t.forward(corner.x, corner.y);
     for (int i = 0; i < 30; ++i) {
-        const QString name = QStringLiteral("Point%1").arg(i + 1, 2, 10, QLatin1Char('0'));
         if (i < 4) {
             const GeoPoint& g = cornerDegrees[i];
             lines << QStringLiteral("%1,xy,%2,%3,in, deg,%4,%5, grid,   ,           ,           ,N")
-                         .arg(name)
-                         .arg(corners[i][0], 5)
-                         .arg(corners[i][1], 5)
+                         .arg(pointName(i))
+                         .arg(int(corners[i].x), 5)
+                         .arg(int(corners[i].y), 5)
                          .arg(degreesAndMinutes(g.latitude, 'N', 'S'), degreesAndMinutes(g.longitude, 'E', 'W'));
         } else {
-            lines << name + QStringLiteral(",xy,     ,     ,in, deg,    ,        ,N,    ,        ,E, grid,   ,"
-                                           "           ,           ,N");
+            lines << blankPointLine(i);
         }
     }
-    lines << QStringLiteral("Projection Setup,,,,,,,,,,")
-          << QStringLiteral("Map Feature = MF ; Map Comment = MC     These follow if they exist")
-          << QStringLiteral("Track File = TF      These follow if they exist")
-          << QStringLiteral("Moving Map Parameters = MM?    These follow if they exist")
-          << QStringLiteral("MM0,Yes") << QStringLiteral("MMPNUM,4");
-    for (int i = 0; i < 4; ++i)
-        lines << QStringLiteral("MMPXY,%1,%2,%3").arg(i + 1).arg(corners[i][0]).arg(corners[i][1]);
-    for (int i = 0; i < 4; ++i) {
-        lines << QStringLiteral("MMPLL,%1,%2,%3")
-                     .arg(i + 1)
-                     .arg(cornerDegrees[i].longitude, 15, 'f', 10)
-                     .arg(cornerDegrees[i].latitude, 15, 'f', 10);
+    appendTrailer(lines, QStringLiteral("Projection Setup,,,,,,,,,,"), corners, cornerDegrees, t, width, height);
+    return joined(lines);
+}
+
+std::shared_ptr<const FullCalibration> fullCalibrationOf(const OziMapReadResult& read, QString* error)
+{
+    auto fail = [error](const QString& why) -> std::shared_ptr<const FullCalibration> {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    if (read.status != OziMapStatus::Read || read.projection == OziProjection::LatitudeLongitude
+        || read.gridPoints.isEmpty())
+        return fail(QStringLiteral("Die Datei ist nicht in UTM oder Transverse Mercator."));
+    std::optional<GridChoice> choice;
+    if (read.projection == OziProjection::TransverseMercator) {
+        choice = utmOfSetup(read.setup);
+        if (!choice) {
+            const OziTransverseMercator& s = read.setup;
+            return fail(QStringLiteral("Ihre Transverse-Mercator-Projektion (Ursprungsbreite %1°, Mittelmeridian "
+                                       "%2°, Maßstab %3, Ostverschiebung %4 m, Nordverschiebung %5 m) ist keine "
+                                       "UTM-Zone; übernommen werden nur UTM-Zonen.")
+                            .arg(number(s.latitudeOfOrigin), number(s.centralMeridian), number(s.scale),
+                                 number(s.falseEasting), number(s.falseNorthing)));
+        }
+    } else {
+        // The zone most points name (the first of them on a tie): a sheet
+        // across a zone's edge may give a point in the next zone.
+        int most = 0;
+        for (const OziGridPoint& p : read.gridPoints) {
+            if (p.degrees || p.zone == 0)
+                continue;
+            const GridChoice zone = GridChoice::utm(p.zone, p.south);
+            const auto count = std::count_if(read.gridPoints.begin(), read.gridPoints.end(), [&](const OziGridPoint& q) {
+                return !q.degrees && GridChoice::utm(q.zone, q.south) == zone;
+            });
+            if (count > most) {
+                most = int(count);
+                choice = zone;
+            }
+        }
+        if (!choice) {
+            // Every point in degrees: the zone they lie in.
+            for (const OziGridPoint& p : read.gridPoints) {
+                if (p.degrees) {
+                    choice = proposeUtm(*p.degrees);
+                    break;
+                }
+            }
+        }
+        if (!choice)
+            return fail(QStringLiteral("Ihre Kalibrierpunkte nennen keine UTM-Zone."));
     }
-    // The program's ground scale: degrees of latitude per pixel, at
-    // 10 000 km to 90 degrees.
-    const double metresPerPixel = std::sqrt(t.Bx * t.Bx + t.By * t.By) * 10'000'000.0 / 90.0;
-    lines << QStringLiteral("MM1B,%1").arg(metresPerPixel, 0, 'f', 6)
-          << QStringLiteral("MOP,Map Open Position,0,0")
-          << QStringLiteral("IWH,Map Image Width/Height,%1,%2").arg(width).arg(height);
-    QByteArray bytes;
-    for (const QString& line : std::as_const(lines)) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
+    QString why;
+    const std::shared_ptr<const MapGrid> grid = MapGrid::create(*choice, &why);
+    if (!grid)
+        return fail(why);
+    QList<ReferencePoint> points;
+    for (const OziGridPoint& p : read.gridPoints) {
+        std::optional<GridPoint> there;
+        if (p.degrees) {
+            there = grid->toGrid(*p.degrees);
+        } else if (read.projection == OziProjection::Utm && p.zone != 0
+                   && GridChoice::utm(p.zone, p.south) != grid->choice()) {
+            // A point in the next zone, as at a sheet across a zone's edge.
+            const std::shared_ptr<const MapGrid> own = MapGrid::create(GridChoice::utm(p.zone, p.south));
+            const std::optional<GeoPoint> degrees = own ? own->toDegrees(p.grid) : std::nullopt;
+            there = degrees ? grid->toGrid(*degrees) : std::nullopt;
+        } else {
+            there = p.grid;
+        }
+        if (!there || !grid->toDegrees(*there))
+            return fail(QStringLiteral("Ein Kalibrierpunkt liegt außerhalb dessen, was %1 darstellen kann.")
+                            .arg(grid->choice().displayName()));
+        points.append({p.pixel, *there, true});
     }
-    return bytes;
+    auto full = std::make_shared<const FullCalibration>(grid, FullCalibration::defaultFit(points.size()), points);
+    if (!full->isUsable())
+        return fail(full->error());
+    return full;
+}
+
+QByteArray mapFileBytes(const FullCalibration& c, const GeoTransform& bestAffine, const QString& imageFileName,
+                        int width, int height)
+{
+    const bool utm = c.grid().choice().kind == GridKind::Utm;
+    QStringList lines =
+        headerLines(imageFileName, utm ? QStringLiteral("Transverse Mercator") : QStringLiteral("Latitude/Longitude"));
+    int written = 0;
+    for (const ReferencePoint& p : c.points()) {
+        if (!p.enabled || written == 30)
+            continue;
+        const std::optional<GeoPoint> g = c.grid().toDegrees(p.grid);
+        if (!g)
+            continue;
+        QString gridFields = QStringLiteral(" grid,   ,           ,           ,N");
+        if (utm) {
+            gridFields = QStringLiteral(" grid,   ,%1,%2,%3")
+                             .arg(p.grid.east, 15, 'f', 3)
+                             .arg(p.grid.north, 15, 'f', 3)
+                             .arg(QLatin1Char(c.grid().choice().south ? 'S' : 'N'));
+        }
+        lines << QStringLiteral("%1,xy,%2,%3,in, deg,%4,%5,%6")
+                     .arg(pointName(written), pixelText(p.pixel.x), pixelText(p.pixel.y),
+                          degreesAndMinutes(g->latitude, 'N', 'S'), degreesAndMinutes(g->longitude, 'E', 'W'),
+                          gridFields);
+        ++written;
+    }
+    for (int i = written; i < 30; ++i)
+        lines << blankPointLine(i);
+
+    const QList<ImagePoint> corners{{0, 0}, {double(width), 0}, {double(width), double(height)}, {0, double(height)}};
+    QList<GeoPoint> cornerDegrees;
+    for (const ImagePoint& corner : corners) {
+        const std::optional<GeoPoint> g = c.forward(corner);
+        cornerDegrees << (g ? *g : bestAffine.forward(corner.x, corner.y));
+    }
+    QString setup = QStringLiteral("Projection Setup,,,,,,,,,,");
+    if (utm) {
+        const GridChoice& zone = c.grid().choice();
+        setup = QStringLiteral("Projection Setup,%1,%2,%3,%4,%5,,,,,")
+                    .arg(0.0, 15, 'f', 9)
+                    .arg(double(6 * zone.zone - 183), 15, 'f', 9)
+                    .arg(0.9996, 15, 'f', 9)
+                    .arg(500000.0, 15, 'f', 2)
+                    .arg(zone.south ? 10000000.0 : 0.0, 15, 'f', 2);
+    }
+    appendTrailer(lines, setup, corners, cornerDegrees, bestAffine, width, height);
+    return joined(lines);
 }
 
 } // namespace karte::ozimapfile

@@ -307,4 +307,15 @@ QByteArray auxXmlBytes()
     return QByteArrayLiteral("<PAMDataset>\n  <SRS>EPSG:4326</SRS>\n</PAMDataset>\n");
 }
 
+QByteArray prjBytes(const QString& wkt)
+{
+    return wkt.toUtf8();
+}
+
+QByteArray auxXmlBytes(const QString& wkt)
+{
+    return "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"1,2\">" + wkt.toHtmlEscaped().toUtf8()
+           + "</SRS>\n</PAMDataset>\n";
+}
+
 } // namespace karte::worldfile

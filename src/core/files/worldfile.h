@@ -106,5 +106,11 @@ QByteArray prjBytes();
 // system of a BMP, PNG or JPEG (it reads no .prj for those).
 QByteArray auxXmlBytes();
 
+// The same two files for another coordinate system, given as WKT on one
+// line (MapGrid::wkt()): the .prj holds the text as it is, the side file
+// holds it XML-escaped with GDAL's axis mapping for east, north.
+QByteArray prjBytes(const QString& wkt);
+QByteArray auxXmlBytes(const QString& wkt);
+
 } // namespace worldfile
 } // namespace karte

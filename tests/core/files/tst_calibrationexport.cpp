@@ -1,8 +1,11 @@
 #include "core/calibration/calibrationmodel.h"
+#include "core/calibration/controlpoints.h"
 #include "core/files/besidemap.h"
 #include "core/files/calibrationexport.h"
+#include "core/files/ozimapfile.h"
 #include "core/files/worldfile.h"
 #include "support/gistools.h"
+#include "support/gridsheet.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -16,6 +19,8 @@ using namespace karte;
 using namespace karte::test;
 
 Q_DECLARE_METATYPE(karte::CalibrationRecord)
+Q_DECLARE_METATYPE(karte::GridChoice)
+Q_DECLARE_METATYPE(karte::FitKind)
 
 namespace {
 
@@ -66,6 +71,8 @@ private slots:
     void oneFailureLeavesTheOthersWritten();
     void nothingForAnUncalibratedMap_data();
     void nothingForAnUncalibratedMap();
+    void inTheMapsGrid_data();
+    void inTheMapsGrid();
 };
 
 void TestCalibrationExport::gdalPlacesTheMap_data()
@@ -193,6 +200,90 @@ void TestCalibrationExport::nothingForAnUncalibratedMap()
     QVERIFY(!calibrationexport::canExport(record, size));
     QVERIFY(calibrationexport::writeGisAndOziFiles(mapPath, size, record).isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"karte.bmp"});
+}
+
+void TestCalibrationExport::inTheMapsGrid_data()
+{
+    QTest::addColumn<GridChoice>("grid");
+    QTest::addColumn<FitKind>("fit");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("bend"); // metres of distortion at the sheet's edge
+    QTest::addColumn<QByteArray>("crs"); // a part of the .prj
+    const GridChoice utm33 = GridChoice::utm(33, false);
+    QTest::newRow("UTM 33N, affine, 4 points") << utm33 << FitKind::Affine << 4 << 0.0 << QByteArray("UTM zone 33N");
+    QTest::newRow("UTM 33N, Helmert, 2 points") << utm33 << FitKind::Helmert << 2 << 0.0
+                                                << QByteArray("UTM zone 33N");
+    QTest::newRow("UTM 33N, second order, 9 points bent by 6 m")
+        << utm33 << FitKind::Polynomial2 << 9 << 6.0 << QByteArray("UTM zone 33N");
+    QTest::newRow("Křovák, affine, 5 points") << GridChoice::krovak() << FitKind::Affine << 5 << 0.0
+                                              << QByteArray("S-JTSK");
+    QTest::newRow("geographic, affine, 4 points")
+        << GridChoice::geographic() << FitKind::Affine << 4 << 0.0 << worldfile::prjBytes();
+}
+
+// A calibration in the map's grid is exported in that grid: gdaltransform
+// of the map to EPSG:4326 gives the full calibration's degrees to 1E-7 at
+// any pixel, or, for a second-order fit held as the best affine, within the
+// largest deviation that the world file's note names.
+void TestCalibrationExport::inTheMapsGrid()
+{
+    QFETCH(GridChoice, grid);
+    QFETCH(FitKind, fit);
+    QFETCH(int, points);
+    QFETCH(double, bend);
+    QFETCH(QByteArray, crs);
+    const FullCalibration c = FullCalibration(MapGrid::create(GridChoice::utm(33, false)), fit,
+                                              sheetPoints(points, bend))
+                                  .withGrid(MapGrid::create(grid));
+    QVERIFY2(c.isUsable(), qPrintable(c.error()));
+    ProgramState state;
+    state.mapView.mapWidth = sheetSize.width();
+    state.mapView.mapHeight = sheetSize.height();
+    QCOMPARE(controlpoints::apply(state, c), QString());
+    QVERIFY(state.calibration.full);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString mapPath = dir.filePath("blatt.bmp");
+    QVERIFY(writeBytes(mapPath, bmpBytes(7, 6)));
+    const QList<ExportedFile> outcome = calibrationexport::writeGisAndOziFiles(mapPath, sheetSize, state.calibration);
+    QCOMPARE(writtenPaths(outcome), (QStringList{dir.filePath("blatt.wld"), dir.filePath("blatt.prj"),
+                                                 dir.filePath("blatt.bmp.aux.xml"), dir.filePath("blatt.map")}));
+    QVERIFY2(fileBytes(dir.filePath("blatt.prj")).contains(crs), fileBytes(dir.filePath("blatt.prj")).constData());
+    const std::optional<calibrationexport::GridAffine> affine = calibrationexport::gridAffine(c, sheetSize);
+    QVERIFY(affine);
+    if (fit == FitKind::Polynomial2) {
+        qInfo("second order fit exported as best affine: largest deviation %.3f m", affine->worstMetres);
+        QVERIFY(affine->worstMetres > 0.5);
+        QCOMPARE(outcome[0].note, QStringLiteral("Die Ausgleichung 2. Ordnung ist als beste affine Transformation "
+                                                 "exportiert; größte Abweichung %1 m.")
+                                      .arg(QString::number(affine->worstMetres, 'f', 2).replace(u'.', u',')));
+    } else {
+        QVERIFY(outcome[0].note.isEmpty());
+    }
+
+    QList<ImagePoint> pixels;
+    for (int i = 0; i <= 4; ++i) {
+        for (int j = 0; j <= 4; ++j)
+            pixels << ImagePoint{1181.0 * i, 1181.0 * j + 0.5};
+    }
+    QString error;
+    const std::optional<QList<GeoPoint>> gdal =
+        gdalTransform(mapPath, pixels, {QStringLiteral("-t_srs"), QStringLiteral("EPSG:4326")}, &error);
+    QVERIFY2(gdal, qPrintable(error));
+    double worstDegrees = 0, worstMetres = 0;
+    for (qsizetype i = 0; i < pixels.size(); ++i) {
+        const std::optional<GeoPoint> ours = c.forward(pixels[i]);
+        QVERIFY(ours);
+        worstDegrees = std::max({worstDegrees, std::fabs(ours->longitude - gdal->at(i).longitude),
+                                 std::fabs(ours->latitude - gdal->at(i).latitude)});
+        worstMetres = std::max(worstMetres, geodesicDistance(*ours, gdal->at(i)));
+    }
+    qInfo("largest difference to gdaltransform: %.2g degrees, %.3g m", worstDegrees, worstMetres);
+    if (fit == FitKind::Polynomial2)
+        QVERIFY(worstMetres <= affine->worstMetres + 0.001);
+    else
+        QVERIFY(worstDegrees < 1e-7);
 }
 
 QTEST_GUILESS_MAIN(TestCalibrationExport)

@@ -1,4 +1,5 @@
 #include "core/calibration/calibrationmodel.h"
+#include "core/calibration/fullcalibration.h"
 #include "core/files/foreigncalibration.h"
 #include "support/gistools.h"
 #include "support/testfiles.h"
@@ -6,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace karte;
@@ -45,6 +47,7 @@ private slots:
     void takesTheFirstUsable_data();
     void takesTheFirstUsable();
     void worldFileValues();
+    void oziMapInItsGrid();
     void readOutAgreesWithGdal_data();
     void readOutAgreesWithGdal();
 };
@@ -90,9 +93,17 @@ void TestForeignCalibration::takesTheFirstUsable_data()
     QTest::newRow("other datum")
         << Files{{"karte.map", mapWith(threePoints).replace("WGS 84,WGS 84,", "Potsdam Rauenberg DHDN,WGS 84,")}}
         << S::Unusable << F::OziMap << "karte.map" << "Datum „Potsdam Rauenberg DHDN“";
-    QTest::newRow("UTM projection") << Files{{"karte.map", fixtureBytes("ozimap_utm_grid.map")}} << S::Unusable
-                                    << F::OziMap << "karte.map"
-                                    << "Projektion „(UTM) Universal Transverse Mercator“";
+    QTest::newRow("UTM projection") << Files{{"karte.map", fixtureBytes("ozimap_utm_grid.map")}} << S::Found
+                                    << F::OziMap << "karte.map" << "";
+    QTest::newRow("Lambert projection")
+        << Files{{"karte.map", mapWith(threePoints).replace("Latitude/Longitude,", "Lambert Conformal Conic,")}}
+        << S::Unusable << F::OziMap << "karte.map" << "Projektion „Lambert Conformal Conic“";
+    QTest::newRow("Transverse Mercator of no UTM zone")
+        << Files{{"karte.map", fixtureBytes("ozimap_tm_not_utm.map")}} << S::Unusable << F::OziMap << "karte.map"
+        << "ist keine UTM-Zone";
+    QTest::newRow("Transverse Mercator without its setup")
+        << Files{{"karte.map", fixtureBytes("ozimap_tm_utm33_mixed_points.map").replace("Projection Setup", "")}}
+        << S::Unusable << F::OziMap << "karte.map" << "fehlt die Zeile „Projection Setup“";
     QTest::newRow("one point") << Files{{"karte.map", mapWith(threePoints.left(threePoints.indexOf("Point02")))}}
                                << S::Unusable << F::OziMap << "karte.map" << "weniger als zwei";
     QByteArray line = threePoints;
@@ -127,6 +138,10 @@ void TestForeignCalibration::takesTheFirstUsable()
     QCOMPARE(found.source, source);
     QCOMPARE(found.path, path.isEmpty() ? QString() : dir.filePath(path));
     QCOMPARE(found.values.has_value(), status == ForeignCalibrationStatus::Found);
+    // Only a .map in a grid brings a calibration in that grid.
+    const bool inGrid = std::any_of(files.begin(), files.end(),
+                                    [](const auto& file) { return file.second.contains("Transverse Mercator"); });
+    QCOMPARE(bool(found.full), status == ForeignCalibrationStatus::Found && inGrid);
     if (reason.isEmpty()) {
         QVERIFY(found.reason.isEmpty());
     } else {
@@ -162,6 +177,35 @@ void TestForeignCalibration::worldFileValues()
     calibrationfile::applyCalibration(record, v);
     QVERIFY(calibration::isCalibrated(record));
     QVERIFY(std::fabs(calibration::northDeviationDegrees(record, singlePi()) - 7.952f) < 1e-3f);
+}
+
+// A .map in Transverse Mercator of UTM 33N: the calibration in that grid,
+// its first two points as reference points, its best affine in degrees over
+// the image as the coefficients.
+void TestForeignCalibration::oziMapInItsGrid()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString mapPath = dir.filePath("karte.bmp");
+    QVERIFY(writeBytes(mapPath, bmpBytes(7, 6)));
+    QVERIFY(writeBytes(dir.filePath("karte.map"), fixtureBytes("ozimap_tm_utm33_mixed_points.map")));
+    const QSize sheet(4724, 4724);
+    const ForeignCalibration found = foreigncalibration::find(mapPath, sheet);
+    QCOMPARE(found.status, ForeignCalibrationStatus::Found);
+    QVERIFY(found.full);
+    QCOMPARE(found.full->grid().choice(), GridChoice::utm(33, false));
+    QCOMPARE(found.full->points().size(), 4);
+    const CalibrationValues& v = *found.values;
+    QCOMPARE(v.cx1, 0.0f);
+    QCOMPARE(v.cx2, 4724.0f);
+    QCOMPARE(v.cy2, 0.0f);
+    QVERIFY(std::fabs(v.Lgrd1 - 13.575068964227) < 1e-9);
+    QVERIFY(std::fabs(v.Bgrd1 - 50.992884665984) < 1e-9);
+    const std::optional<FullCalibration::BestAffine> best = found.full->bestAffine(4724, 4724);
+    QVERIFY(best);
+    QCOMPARE(found.transform.L0, best->transform.L0);
+    QCOMPARE(found.transform.By, best->transform.By);
+    QCOMPARE(v.Lx, float(best->transform.Lx));
 }
 
 void TestForeignCalibration::readOutAgreesWithGdal_data()

@@ -1,5 +1,7 @@
+#include "core/calibration/controlpoints.h"
 #include "core/files/kmzfile.h"
 #include "support/gistools.h"
+#include "support/gridsheet.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -79,6 +81,7 @@ private slots:
     void imageSize_data();
     void imageSize();
     void cornersInKmlOrder();
+    void cornersFromTheFullCalibration();
     void readByOgr_data();
     void readByOgr();
     void archiveLayout();
@@ -121,6 +124,33 @@ void TestKmzFile::cornersInKmlOrder()
     const GeoTransform turned{14.0, 1e-5 * std::cos(a), 1e-5 * std::sin(a), 51.0, 1e-5 * std::sin(a),
                               -1e-5 * std::cos(a)};
     QVERIFY(signedArea(kmzfile::overlayCorners(turned, QSize(7000, 6000))) > 0);
+}
+
+// A calibration in the map's grid places the corners through its full
+// transform, not through the best affine that the record's coefficients
+// hold (they differ by metres for a second-order fit).
+void TestKmzFile::cornersFromTheFullCalibration()
+{
+    ProgramState state;
+    state.mapView.mapWidth = test::sheetSize.width();
+    state.mapView.mapHeight = test::sheetSize.height();
+    QCOMPARE(controlpoints::apply(state, test::utmSheet(FitKind::Polynomial2, 9, 6.0)), QString());
+    const CalibrationRecord& record = state.calibration;
+    QVERIFY(record.full);
+    const QList<GeoPoint> corners = kmzfile::overlayCorners(record, test::sheetSize);
+    const double w = test::sheetSize.width(), h = test::sheetSize.height();
+    const QList<ImagePoint> pixels{{0, h}, {w, h}, {w, 0}, {0, 0}};
+    QCOMPARE(corners.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(corners[i], *record.full->forward(pixels[i]));
+    QVERIFY(corners != kmzfile::overlayCorners(GeoTransform::fromRecord(record), test::sheetSize));
+    QVERIFY(kmzfile::docKml(corners, QStringLiteral("blatt"))
+                .contains(QString::number(corners[0].longitude, 'g', QLocale::FloatingPointShortest).toLatin1()));
+    // Without one, the record's transform as before.
+    CalibrationRecord twoPoint = record;
+    twoPoint.full.reset();
+    QCOMPARE(kmzfile::overlayCorners(twoPoint, test::sheetSize),
+             kmzfile::overlayCorners(GeoTransform::fromRecord(record), test::sheetSize));
 }
 
 void TestKmzFile::readByOgr_data()

@@ -1,6 +1,8 @@
 #include "core/calibration/calibrationmodel.h"
+#include "core/calibration/fullcalibration.h"
 #include "core/files/ozimapfile.h"
 #include "support/gistools.h"
+#include "support/gridsheet.h"
 #include "support/testfiles.h"
 
 #include <QTemporaryDir>
@@ -13,6 +15,8 @@ using namespace karte::test;
 
 Q_DECLARE_METATYPE(karte::OziMapStatus)
 Q_DECLARE_METATYPE(karte::GeoTransform)
+Q_DECLARE_METATYPE(karte::GridChoice)
+Q_DECLARE_METATYPE(karte::FitKind)
 
 namespace {
 
@@ -66,15 +70,18 @@ ControlPoint point(double x, double y, double longitude, double latitude)
     return {{x, y}, GeoPoint::at(longitude, latitude)};
 }
 
-// gdaltransform -order 1 on a .map beside its image, at the given pixels.
+// gdaltransform -order 1 on a .map beside its image, at the given pixels
+// (in the file's coordinate system unless the options say another).
 std::optional<QList<GeoPoint>> gdalOnMap(const QTemporaryDir& dir, const QByteArray& mapBytes,
-                                         const QString& imageName, const QList<ImagePoint>& pixels, QString* error)
+                                         const QString& imageName, const QList<ImagePoint>& pixels, QString* error,
+                                         const QStringList& moreOptions = {})
 {
     if (!writeBytes(dir.filePath(imageName), bmpBytes(7, 6)) || !writeBytes(dir.filePath("karte.map"), mapBytes)) {
         *error = QStringLiteral("cannot write the files");
         return std::nullopt;
     }
-    return gdalTransform(dir.filePath("karte.map"), pixels, {QStringLiteral("-order"), QStringLiteral("1")}, error);
+    return gdalTransform(dir.filePath("karte.map"), pixels,
+                         QStringList{QStringLiteral("-order"), QStringLiteral("1")} + moreOptions, error);
 }
 
 } // namespace
@@ -94,6 +101,10 @@ private slots:
     void pointsThatGiveNoCalibration();
     void writtenFileReadByGdal_data();
     void writtenFileReadByGdal();
+    void readsInItsGrid_data();
+    void readsInItsGrid();
+    void writtenInItsGrid_data();
+    void writtenInItsGrid();
 };
 
 void TestOziMapFile::readsShapes_data()
@@ -173,8 +184,27 @@ void TestOziMapFile::refusesUnusable_data()
                .replace("WGS 84,WGS 84,   0.0000,   0.0000,WGS 84",
                         "Potsdam Rauenberg DHDN,WGS 84,   0.0000,   0.0000,WGS 84")
         << S::OtherDatum << 5 << "Potsdam Rauenberg DHDN";
-    QTest::newRow("UTM grid") << fixtureBytes("ozimap_utm_grid.map") << S::OtherProjection << 9
-                              << "(UTM) Universal Transverse Mercator";
+    QTest::newRow("Lambert") << QByteArray(header + threePoints())
+                                    .replace("Latitude/Longitude,", "Lambert Conformal Conic,")
+                             << S::OtherProjection << 9 << "Lambert Conformal Conic";
+    const QByteArray tm = fixtureBytes("ozimap_tm_utm33_mixed_points.map");
+    QTest::newRow("Transverse Mercator without its setup")
+        << QByteArray(tm).replace("Projection Setup,", "Projection Set,") << S::BadProjectionSetup << 0 << "";
+    QTest::newRow("Transverse Mercator, setup with a word")
+        << QByteArray(tm).replace("0.999600000,", "   Maßstab,") << S::BadProjectionSetup << 40 << "";
+    QTest::newRow("Transverse Mercator, setup cut short")
+        << QByteArray(tm).replace(",       500000.00,            0.00,,,,,", "") << S::BadProjectionSetup << 40 << "";
+    const QByteArray utm = fixtureBytes("ozimap_utm_grid.map");
+    QTest::newRow("UTM zone 61") << QByteArray(utm).replace("grid,  33,     407000", "grid,  61,     407000")
+                                 << S::BadPoint << 11 << "";
+    QTest::newRow("UTM zone 32.5") << QByteArray(utm).replace("grid,  33,     407000", "grid,32.5,     407000")
+                                   << S::BadPoint << 11 << "";
+    QTest::newRow("hemisphere X") << QByteArray(utm).replace("5650000,N\r\nPoint03", "5650000,X\r\nPoint03")
+                                  << S::BadPoint << 11 << "";
+    QTest::newRow("easting 1E9") << QByteArray(utm).replace("407000,    5650000", "1E9,    5650000")
+                                 << S::BadPoint << 11 << "";
+    QTest::newRow("northing missing") << QByteArray(utm).replace("407000,    5650000", "407000,  ")
+                                      << S::BadPoint << 11 << "";
     QTest::newRow("no projection line")
         << QByteArray(header + threePoints())
                .replace("Map Projection,Latitude/Longitude,PolyCal,No,AutoCalOnly,No,BSBUseWPX,No\r\n", "")
@@ -213,6 +243,7 @@ void TestOziMapFile::refusesUnusable()
     QCOMPARE(result.line, line);
     QCOMPARE(result.detail, detail);
     QVERIFY(result.points.isEmpty());
+    QVERIFY(result.gridPoints.isEmpty());
 }
 
 void TestOziMapFile::fitAgreesWithGdal_data()
@@ -395,6 +426,147 @@ void TestOziMapFile::writtenFileReadByGdal()
     for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{7000.0, 6000.0}, std::pair{1234.5, 4321.5}}) {
         QVERIFY(std::fabs(back->transform.forward(x, y).longitude - transform.forward(x, y).longitude) < 1e-11);
         QVERIFY(std::fabs(back->transform.forward(x, y).latitude - transform.forward(x, y).latitude) < 1e-11);
+    }
+}
+
+void TestOziMapFile::readsInItsGrid_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<GridChoice>("grid");
+    QTest::addColumn<FitKind>("fit");
+    // GDAL reads the file as meant; else the point at pixel (0, 0) is
+    // 400 000 m, 5 650 000 m of zone 33.
+    QTest::addColumn<bool>("gdalAgrees");
+    QTest::addColumn<QString>("error");   // a part of it, when refused
+    const QByteArray utm = fixtureBytes("ozimap_utm_grid.map");
+    const QByteArray tm = fixtureBytes("ozimap_tm_utm33_mixed_points.map");
+    const GridChoice utm33 = GridChoice::utm(33, false);
+    QTest::newRow("UTM, three points in metres") << utm << utm33 << FitKind::Affine << true << "";
+    QTest::newRow("UTM, two points: Helmert")
+        << utm.left(utm.indexOf("Point03")) + "Projection Setup,,,,,,,,,,\r\n" << utm33 << FitKind::Helmert << false
+        << "";
+    QTest::newRow("Transverse Mercator of UTM 33N, metres and degrees")
+        << tm << utm33 << FitKind::Affine << true << "";
+    QTest::newRow("Transverse Mercator of UTM 33S")
+        << QByteArray(tm).replace("            0.00,,,,,", "     10000000.00,,,,,") << GridChoice::utm(33, true)
+        << FitKind::Affine << true << "";
+    QTest::newRow("UTM, one point in the next zone west")
+        << fixtureBytes("ozimap_utm_point_in_next_zone.map") << utm33 << FitKind::Affine << false << "";
+    QTest::newRow("Transverse Mercator of no UTM zone")
+        << fixtureBytes("ozimap_tm_not_utm.map") << GridChoice() << FitKind::Affine << false
+        << "Mittelmeridian 12°, Maßstab 1, Ostverschiebung 4500000 m";
+    QTest::newRow("UTM, three points on a line")
+        << QByteArray(utm).replace("407000,    5644000", "414000,    5650000").replace(" 7000, 6000", "14000,    0")
+        << GridChoice() << FitKind::Affine << false << "Geraden";
+}
+
+// A .map in UTM or Transverse Mercator becomes a calibration in that grid;
+// where GDAL reads the file as meant, its order-1 transform of the file
+// gives the same degrees to 1E-7° all over the image.
+void TestOziMapFile::readsInItsGrid()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(GridChoice, grid);
+    QFETCH(FitKind, fit);
+    QFETCH(bool, gdalAgrees);
+    QFETCH(QString, error);
+    const OziMapReadResult read = ozimapfile::read(bytes);
+    QCOMPARE(read.status, OziMapStatus::Read);
+    QVERIFY(read.projection != OziProjection::LatitudeLongitude);
+    QVERIFY(read.points.isEmpty());
+    QString why;
+    const std::shared_ptr<const FullCalibration> full = ozimapfile::fullCalibrationOf(read, &why);
+    if (!error.isEmpty()) {
+        QVERIFY(!full);
+        QVERIFY2(why.contains(error), qPrintable(why));
+        return;
+    }
+    QVERIFY2(full, qPrintable(why));
+    QCOMPARE(full->grid().choice(), grid);
+    QCOMPARE(full->fitKind(), fit);
+    QCOMPARE(full->points().size(), read.gridPoints.size());
+
+    QList<ImagePoint> pixels;
+    for (int i = 0; i <= 4; ++i) {
+        for (int j = 0; j <= 4; ++j)
+            pixels << ImagePoint{1750.0 * i, 1500.0 * j};
+    }
+    if (!gdalAgrees) {
+        const std::optional<GeoPoint> corner = full->forward({0, 0});
+        QVERIFY(corner);
+        QVERIFY(std::fabs(corner->longitude - 13.575068964227) < 1e-9);
+        QVERIFY(std::fabs(corner->latitude - 50.992884665984) < 1e-9);
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList toDegrees{QStringLiteral("-t_srs"), QStringLiteral("EPSG:4326")};
+    const std::optional<QList<GeoPoint>> gdal = gdalOnMap(dir, bytes, read.imageName, pixels, &why, toDegrees);
+    QVERIFY2(gdal, qPrintable(why));
+    double worst = 0;
+    for (qsizetype i = 0; i < pixels.size(); ++i) {
+        const std::optional<GeoPoint> ours = full->forward(pixels[i]);
+        QVERIFY(ours);
+        worst = std::max({worst, std::fabs(ours->longitude - gdal->at(i).longitude),
+                          std::fabs(ours->latitude - gdal->at(i).latitude)});
+    }
+    QVERIFY2(worst < 1e-7, qPrintable(QString::number(worst)));
+}
+
+void TestOziMapFile::writtenInItsGrid_data()
+{
+    QTest::addColumn<GridChoice>("grid");
+    QTest::addColumn<QByteArray>("projection");
+    QTest::newRow("UTM 33N: Transverse Mercator")
+        << GridChoice::utm(33, false)
+        << QByteArray("Projection Setup,    0.000000000,   15.000000000,    0.999600000,      500000.00,"
+                      "           0.00,,,,,");
+    QTest::newRow("Gauß-Krüger 4: degrees") << GridChoice::gaussKrueger(4)
+                                            << QByteArray("Map Projection,Latitude/Longitude,");
+}
+
+// A calibration in a grid is written with every switched-on point; in UTM as
+// Transverse Mercator, which GDAL reads as that zone and our reader back as
+// the same calibration.
+void TestOziMapFile::writtenInItsGrid()
+{
+    QFETCH(GridChoice, grid);
+    QFETCH(QByteArray, projection);
+    QList<ReferencePoint> points = sheetPoints(6);
+    points[5].enabled = false;
+    points[4].pixel = {2362.125, 2361.875};
+    const FullCalibration c =
+        FullCalibration(MapGrid::create(GridChoice::utm(33, false)), FitKind::Affine, points)
+            .withGrid(MapGrid::create(grid));
+    QVERIFY2(c.isUsable(), qPrintable(c.error()));
+    const std::optional<FullCalibration::BestAffine> best = c.bestAffine(4724, 4724);
+    QVERIFY(best);
+    const QByteArray bytes = ozimapfile::mapFileBytes(c, best->transform, QStringLiteral("blatt.bmp"), 4724, 4724);
+    QVERIFY2(bytes.contains(projection), bytes.constData());
+    QVERIFY(bytes.contains("\r\nPoint05,xy,2362.125,2361.875,in, deg,"));
+    QVERIFY(bytes.contains("\r\nPoint06,xy,     ,     ,"));
+    QCOMPARE(bytes.count("\r\nPoint"), 30);
+
+    const OziMapReadResult read = ozimapfile::read(bytes);
+    QCOMPARE(read.status, OziMapStatus::Read);
+    QCOMPARE(read.points.size() + read.gridPoints.size(), 5);
+    if (grid.kind != GridKind::Utm)
+        return;
+    QString why;
+    const std::shared_ptr<const FullCalibration> back = ozimapfile::fullCalibrationOf(read, &why);
+    QVERIFY2(back, qPrintable(why));
+    QCOMPARE(back->grid().choice(), grid);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QList<ImagePoint> pixels{{0, 0}, {4724, 4724}, {1000.5, 3000.25}};
+    const std::optional<QList<GeoPoint>> gdal =
+        gdalOnMap(dir, bytes, QStringLiteral("blatt.bmp"), pixels, &why, {"-t_srs", "EPSG:4326"});
+    QVERIFY2(gdal, qPrintable(why));
+    for (qsizetype i = 0; i < pixels.size(); ++i) {
+        const GeoPoint ours = *c.forward(pixels[i]), again = *back->forward(pixels[i]);
+        QVERIFY(std::fabs(ours.longitude - again.longitude) < 1e-9 && std::fabs(ours.latitude - again.latitude) < 1e-9);
+        QVERIFY(std::fabs(ours.longitude - gdal->at(i).longitude) < 1e-7
+                && std::fabs(ours.latitude - gdal->at(i).latitude) < 1e-7);
     }
 }
 
