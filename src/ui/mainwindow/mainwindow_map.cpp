@@ -97,6 +97,7 @@ bool MainWindow::loadMap(const QString& path, QString& message)
             r.exactLy = foreign.transform.Ly;
             r.exactBx = foreign.transform.Bx;
             r.exactBy = foreign.transform.By;
+            r.full = foreign.full; // an OziExplorer file in its grid
         }
         else if (foreign.status == ForeignCalibrationStatus::Unusable)
             message = foreign.reason + QStringLiteral(" Die Karte wird unkalibriert angezeigt.");
@@ -231,13 +232,16 @@ QString MainWindow::exportCalibration()
             kmz.error = writer.errorString();
     }
     if (kmz.error.isEmpty())
-        kmz.written = kmzfile::writeKmz(kmz.path, GeoTransform::fromRecord(_state.calibration), size, jpeg,
+        kmz.written = kmzfile::writeKmz(kmz.path, _state.calibration, size, jpeg,
                                         &kmz.error);
     files << kmz;
 
     QStringList written;
     QStringList failed;
+    QStringList notes;
     for (const ExportedFile& file : files) {
+        if (!file.note.isEmpty())
+            notes << file.note;
         if (file.written)
             written << QFileInfo(file.path).fileName();
         else
@@ -248,6 +252,8 @@ QString MainWindow::exportCalibration()
         message = QStringLiteral("Kalibrierung exportiert: %1.").arg(written.join(QStringLiteral(", ")));
     if (!failed.isEmpty())
         message += (message.isEmpty() ? QString() : QStringLiteral("\n")) + failed.join(u'\n');
+    if (!notes.isEmpty())
+        message += (message.isEmpty() ? QString() : QStringLiteral("\n")) + notes.join(u'\n');
     return message;
 }
 
