@@ -133,12 +133,14 @@ void PasspunkteWindow::buildControls()
     _table->horizontalHeader()->setStretchLastSection(true);
 
     _meanError = named(new QLabel(this), "mittlererFehler", QStringLiteral("Mittlerer Fehler"));
+    _meanError->setWordWrap(true); // long texts wrap rather than widen the window
     _message = named(new QLabel(this), "meldung", QStringLiteral("Meldung"));
     _message->setWordWrap(true);
     _message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* addBox = new QGroupBox(QStringLiteral("Neuer Passpunkt"), this);
     _marked = named(new QLabel(addBox), "markierterPunkt", QStringLiteral("Markierter Punkt"));
+    _marked->setWordWrap(true);
     auto* sourceLabel = new QLabel(QStringLiteral("&Koordinaten aus:"), addBox);
     _source = named(new QComboBox(addBox), "quelle", QStringLiteral("Koordinaten aus"));
     _source->addItems({QStringLiteral("Gipfel der Gipfelliste"), QStringLiteral("Wegpunkt (Track/GPX)"),
@@ -363,8 +365,8 @@ void PasspunkteWindow::showCalibration()
         text += QStringLiteral("; größte Abweichung: Punkt %1 mit %2 m (hervorgehoben)")
                     .arg(largest + 1)
                     .arg(fixed(residuals[largest].metres, 3));
-    text += QStringLiteral("   —   %1, %2, %3 von %4 Punkten eingeschaltet")
-                .arg(_shown.grid().choice().displayName(), fitDisplayName(_shown.fitKind()))
+    text += QStringLiteral("; %1, %2 von %3 Punkten eingeschaltet")
+                .arg(fitDisplayName(_shown.fitKind()))
                 .arg(enabledCount(points))
                 .arg(points.size());
     _meanError->setText(text);
