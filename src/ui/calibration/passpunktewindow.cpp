@@ -234,6 +234,9 @@ void PasspunkteWindow::buildControls()
             [this] { _delete->setEnabled(!_table->selectedItems().isEmpty()); });
     connect(_source, &QComboBox::currentIndexChanged, this, &PasspunkteWindow::updateSourceControls);
     connect(_add, &QPushButton::clicked, this, &PasspunkteWindow::addMarkedPoint);
+    // Enter in the second field of a pair adds the point, as the button does.
+    connect(_latitude, &QLineEdit::returnPressed, this, &PasspunkteWindow::addMarkedPoint);
+    connect(_north, &QLineEdit::returnPressed, this, &PasspunkteWindow::addMarkedPoint);
     connect(_delete, &QPushButton::clicked, this, &PasspunkteWindow::deleteSelected);
     connect(_load, &QPushButton::clicked, this, &PasspunkteWindow::load);
     connect(_save, &QPushButton::clicked, this, &PasspunkteWindow::save);

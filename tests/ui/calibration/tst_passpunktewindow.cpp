@@ -205,6 +205,38 @@ private slots:
         QVERIFY2(meanError().contains(QStringLiteral("keine Überbestimmung")), qPrintable(meanError()));
     }
 
+    void pointsFromSummits()
+    {
+        SummitTable& t = state().summits;
+        t.count = 3;
+        t.entries[0].GIPFELNAME_D = QStringLiteral("Falkenstein");
+        t.entries[0].GIPFELOST = 14.1455;
+        t.entries[0].GIPFELNORD = 50.889;
+        t.entries[1].GIPFELNAME_CZ = QStringLiteral("Bez polohy"); // no position yet: not offered
+        t.entries[2].GIPFELNAME_CZ = QStringLiteral("Sokolí");
+        t.entries[2].GIPFELOST = 14.2117;
+        t.entries[2].GIPFELNORD = 50.9302;
+        emit state().changes.summitListLoaded();
+        QCOMPARE(combo("gipfel")->count(), 2);
+        QCOMPARE(combo("gipfel")->itemText(1), QStringLiteral("Sokolí"));
+
+        pick(combo("kartengitter"), Utm);
+        combo("quelle")->setCurrentIndex(FromSummit);
+        for (int k = 0; k < 2; ++k) {
+            mark({300.0 + 900 * k, 1400.0 - 700 * k});
+            combo("gipfel")->setCurrentIndex(k);
+            child<QPushButton>(_w.get(), "hinzufuegen")->click();
+        }
+        QVERIFY2(message().isEmpty(), qPrintable(message()));
+        // Helmert in UTM: the points in grid metres, at the summits.
+        const FullCalibration& c = *state().calibration.full;
+        QCOMPARE(c.fitKind(), FitKind::Helmert);
+        const std::optional<GeoPoint> second = c.forward({1200, 700});
+        QVERIFY(second);
+        QVERIFY(std::fabs(second->longitude - 14.2117) < 1e-7 && std::fabs(second->latitude - 50.9302) < 1e-7);
+        QVERIFY(cell(table(), 0, East).toDouble() > 400000);
+    }
+
     void unusableFitKeepsCalibration_data()
     {
         QTest::addColumn<QList<QPointF>>("pixels");
