@@ -45,6 +45,14 @@ int indexOf(FitKind kind)
     return int(std::find(std::begin(fitKinds), std::end(fitKinds), kind) - std::begin(fitKinds));
 }
 
+// Whether two records hold the same calibration (the record has no ==).
+bool sameRecord(const CalibrationRecord& a, const CalibrationRecord& b)
+{
+    return a.full == b.full && a.L0 == b.L0 && a.Lx == b.Lx && a.Ly == b.Ly && a.B0 == b.B0 && a.Bx == b.Bx
+           && a.By == b.By && a.cx1 == b.cx1 && a.cy1 == b.cy1 && a.cx2 == b.cx2 && a.cy2 == b.cy2
+           && a.Lgrd1 == b.Lgrd1 && a.Bgrd1 == b.Bgrd1 && a.Lgrd2 == b.Lgrd2 && a.Bgrd2 == b.Bgrd2;
+}
+
 qsizetype enabledCount(const QList<ReferencePoint>& points)
 {
     return std::count_if(points.begin(), points.end(), [](const ReferencePoint& p) { return p.enabled; });
@@ -245,8 +253,17 @@ void PasspunkteWindow::buildControls()
     updateSourceControls();
 }
 
+void PasspunkteWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Hidden, it may have missed a map load.
+    if (!sameRecord(_seen, _state.calibration))
+        reload();
+}
+
 void PasspunkteWindow::reload()
 {
+    _seen = _state.calibration;
     _shown = controlpoints::current(_state.calibration);
     // A fit other than the default was picked by someone: keep it.
     _fitChosen = _shown.fitKind() != FullCalibration::defaultFit(enabledCount(_shown.points()));
@@ -257,6 +274,12 @@ void PasspunkteWindow::reload()
 
 bool PasspunkteWindow::change(const FullCalibration& proposed)
 {
+    if (!sameRecord(_seen, _state.calibration)) {
+        reload();
+        say(QStringLiteral("Die Kalibrierung wurde inzwischen geändert (eine andere Karte?); die Passpunkte sind neu "
+                           "geladen. Bitte die Änderung wiederholen."));
+        return false;
+    }
     FullCalibration next = proposed;
     const FitKind defaultKind = FullCalibration::defaultFit(enabledCount(next.points()));
     if (!_fitChosen && next.fitKind() != defaultKind)
@@ -267,6 +290,7 @@ bool PasspunkteWindow::change(const FullCalibration& proposed)
         _applying = true;
         reason = controlpoints::apply(_state, next);
         _applying = false;
+        _seen = _state.calibration;
     }
     if (reason.isEmpty())
         _message->clear();
@@ -494,8 +518,11 @@ void PasspunkteWindow::epsgEntered()
         return;
     }
     const GridChoice choice = GridChoice::fromEpsg(code);
-    if (choice == _shown.grid().choice())
+    if (choice == _shown.grid().choice()) {
+        // The code of the grid in force (32633 is "UTM 33 Nord"): shown as such.
+        showGridControls();
         return;
+    }
     QString error;
     const std::shared_ptr<const MapGrid> grid = MapGrid::create(choice, &error);
     if (!grid) {

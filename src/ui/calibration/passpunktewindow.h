@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calibration/fullcalibration.h"
+#include "core/state/calibrationrecord.h"
 #include "ui/platform/filedialog.h"
 
 #include <QWidget>
@@ -40,6 +41,9 @@ public:
     // the folder last used).
     FileDialog& fileDialog() { return _files; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     enum Source { FromSummit, FromWaypoint, FromDegrees, FromMetres };
 
@@ -75,6 +79,10 @@ private:
     FullCalibration _shown;
     bool _fitChosen = false; // the user picked a fit: it no longer follows the default
     bool _applying = false;  // our own apply is telling the windows
+    // The calibration in force as the window last read or set it: a map load
+    // replaces it without telling the windows, and a change made on top of
+    // what the window shows then would bring the old map's points back.
+    CalibrationRecord _seen;
     FileDialog _files;
 
     QComboBox* _gridKind = nullptr;

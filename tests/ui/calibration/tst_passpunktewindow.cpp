@@ -332,6 +332,28 @@ private slots:
         QCOMPARE(table()->rowCount(), 4);
     }
 
+    void mapLoadedUnseenIsNotOverwritten()
+    {
+        addFourGeographic();
+        // A map load puts its own calibration in force without telling the windows.
+        CalibrationRecord other;
+        other.cx1 = 10;
+        other.cy1 = 20;
+        other.Lgrd1 = 13.5;
+        other.Bgrd1 = 50.5;
+        other.cx2 = 900;
+        other.cy2 = 700;
+        other.Lgrd2 = 13.6;
+        other.Bgrd2 = 50.45;
+        QVERIFY(calibration::compute(other, state().pi));
+        state().calibration = other;
+        table()->item(0, Enabled)->setCheckState(Qt::Unchecked);
+        QVERIFY(sameCalibration(state().calibration, other));
+        QVERIFY2(message().contains(QStringLiteral("inzwischen geändert")), qPrintable(message()));
+        QCOMPARE(table()->rowCount(), 2);
+        QCOMPARE(cell(table(), 1, East), QStringLiteral("13.6000000"));
+    }
+
     void epsgCode_data()
     {
         QTest::addColumn<QString>("typed");
