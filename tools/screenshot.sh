@@ -2,7 +2,8 @@
 # Renews docs/screenshot.png (the example map loaded with its calibration,
 # the example summit list and the example track) under a virtual display and
 # writes the practice map examples/uebungskarte.bmp; also docs/dialogs.png,
-# docs/gpx.png (a GPX track on the example map) and docs/dateidialog.png.
+# docs/gpx.png (a GPX track on the example map), docs/passpunkte.png (the
+# example map calibrated in UTM beside "Passpunkte") and docs/dateidialog.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -17,6 +18,9 @@ xvfb-run -a -s "-screen 0 1400x900x24" build/tools/screenshot/kartescreenshot \
 xvfb-run -a -s "-screen 0 1400x900x24" build/tools/screenshot/kartescreenshot \
     --karte examples/beispielkarte.bmp --gipfel examples/gipfelliste.txt --track examples/track.txt \
     --zoom 1 --scroll 780 480 --dialoge docs/dialogs.png
+xvfb-run -a -s "-screen 0 1800x1000x24" build/tools/screenshot/kartescreenshot \
+    --karte examples/beispielkarte.bmp --gipfel examples/gipfelliste.txt --zoom 1 --scroll 600 400 \
+    --passpunkte docs/passpunkte.png
 (cd examples && xvfb-run -a -s "-screen 0 1400x900x24" ../build/tools/screenshot/kartescreenshot \
     --karte beispielkarte.bmp --gipfel gipfelliste.txt --gpx beispieltrack.gpx --zoom 1 --scroll 1500 300 \
     ../docs/gpx.png)

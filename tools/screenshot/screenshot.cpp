@@ -8,14 +8,21 @@
 //                          track through their menu commands, sets the zoom
 //                          factor and the scroll positions (image pixels) and
 //                          saves the window
+// --passpunkte             also calibrates the map in UTM from four grid
+//                          crossings and shows "Passpunkte" beside it
 #include "ui/assignment/koordinatendialog.h"
 #include "ui/calibration/calibdialog.h"
+#include "ui/calibration/passpunktewindow.h"
+#include "core/calibration/calibrationmodel.h"
+#include "core/calibration/controlpoints.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "practicemap.h"
 #include "core/state/programstate.h"
 #include "ui/platform/germantranslations.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QPixmap>
 #include <QPushButton>
@@ -24,9 +31,62 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using namespace karte;
+
+namespace {
+
+// The loaded map calibrated in UTM from four kilometre crossings of the
+// grid near its corners, their pixels from the map's own calibration, as a
+// user would read them off the sheet; then "Passpunkte" opened beside the
+// map, which takes the left part of the screen.
+bool passpunkteBeside(MainWindow& window, ProgramState& state)
+{
+    const std::shared_ptr<const MapGrid> utm = MapGrid::create(GridChoice::utm(33, false));
+    const double w = window.mapImage().width();
+    const double h = window.mapImage().height();
+    QList<ReferencePoint> points;
+    for (const ImagePoint corner : {ImagePoint{0.15 * w, 0.15 * h}, ImagePoint{0.85 * w, 0.15 * h},
+                                    ImagePoint{0.15 * w, 0.85 * h}, ImagePoint{0.85 * w, 0.85 * h}}) {
+        const GeoPoint there = calibration::forward(state.calibration, corner.x, corner.y);
+        const std::optional<GridPoint> near = utm->toGrid(there);
+        if (!near)
+            return false;
+        const GridPoint crossing{std::round(near->east / 1000) * 1000, std::round(near->north / 1000) * 1000};
+        const std::optional<GeoPoint> degrees = utm->toDegrees(crossing);
+        const std::optional<ImagePoint> pixel =
+            degrees ? calibration::inverse(state.calibration, degrees->longitude, degrees->latitude) : std::nullopt;
+        if (!pixel)
+            return false;
+        // Clicked at zoom 8: to an eighth of a pixel.
+        points.append({ImagePoint{std::round(pixel->x * 8) / 8, std::round(pixel->y * 8) / 8}, crossing, true});
+    }
+    if (!controlpoints::apply(state, FullCalibration(utm, FitKind::Affine, points)).isEmpty())
+        return false;
+    window.kartemalen();
+
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    const int side = std::min(820, screen.width() / 2);
+    window.setGeometry(screen.left(), screen.top(), screen.width() - side, screen.height());
+    window.findChild<QAction*>(QStringLiteral("passpunkte"))->trigger();
+    auto* passpunkte = window.findChild<PasspunkteWindow*>();
+    if (!passpunkte)
+        return false;
+    passpunkte->setGeometry(screen.right() - side + 1, screen.top(), side, screen.height());
+    // The next crossing being typed in, at the marked point.
+    const ImagePoint next = points[0].pixel;
+    state.markedPoint = {float(next.x + 472.5), float(next.y)};
+    emit state.changes.markedPointChanged();
+    passpunkte->findChild<QComboBox*>(QStringLiteral("quelle"))->setCurrentIndex(3);
+    passpunkte->findChild<QLineEdit*>(QStringLiteral("rechtswert"))->setText(QString::number(points[0].grid.east + 1000, 'f', 0));
+    passpunkte->findChild<QLineEdit*>(QStringLiteral("hochwert"))->setText(QString::number(points[0].grid.north, 'f', 0));
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -50,6 +110,7 @@ int main(int argc, char* argv[])
     int scrollX = -1;
     int scrollY = -1;
     bool showDialogs = false;
+    bool showPasspunkte = false;
     bool usable = args.size() >= 2;
     for (int i = 1; usable && i + 1 < args.size(); ++i) {
         const QString& option = args[i];
@@ -66,6 +127,8 @@ int main(int argc, char* argv[])
             fileDialog = true;
         else if (option == QStringLiteral("--dialoge"))
             showDialogs = true;
+        else if (option == QStringLiteral("--passpunkte"))
+            showPasspunkte = true;
         else if (option == QStringLiteral("--zoom") && hasOne)
             zoomFactor = args[++i].toFloat(&usable);
         else if (option == QStringLiteral("--scroll") && i + 3 < args.size()) {
@@ -81,7 +144,7 @@ int main(int argc, char* argv[])
     if (!usable || (args.size() > 2 && !loadMap)) {
         err << "usage: kartescreenshot OUTPUT.png | kartescreenshot --map OUTPUT.bmp"
                " | kartescreenshot --karte MAP.bmp [--gipfel LIST.txt] [--track TRACK.txt]"
-               " [--gpx TRACK.gpx] [--zoom FACTOR] [--scroll X Y] [--dialoge] [--dateidialog] OUTPUT.png\n";
+               " [--gpx TRACK.gpx] [--zoom FACTOR] [--scroll X Y] [--dialoge] [--passpunkte] [--dateidialog] OUTPUT.png\n";
         return 2;
     }
     const QString output = args.last();
@@ -145,6 +208,11 @@ int main(int argc, char* argv[])
                                          screen.bottom() - window.koordinatenDialog()->frameGeometry().height() - 20);
     }
 
+    if (showPasspunkte && !passpunkteBeside(window, state)) {
+        err << "could not calibrate " << mapPath << " in UTM\n";
+        return 1;
+    }
+
     int status = 0;
     if (fileDialog) {
         // "Karte Laden" with the real file dialog, in German; the screen is
@@ -157,7 +225,7 @@ int main(int argc, char* argv[])
         return QApplication::exec();
     }
     QTimer::singleShot(500, &window, [&] {
-        const QPixmap shot = showDialogs ? QApplication::primaryScreen()->grabWindow(0) : window.grab();
+        const QPixmap shot = showDialogs || showPasspunkte ? QApplication::primaryScreen()->grabWindow(0) : window.grab();
         if (!shot.save(output, "PNG")) {
             err << "could not write " << output << "\n";
             status = 1;

@@ -30,6 +30,7 @@ class CalibDialog;
 class KoordinatenDialog;
 class MapViewWidget;
 class OverviewWindow;
+class PasspunkteWindow;
 class RedrawCoalescer;
 
 // The program's main window: status labels, zoom buttons, the map canvas
@@ -157,6 +158,8 @@ private:
     void showOverview();
     // Gives the open overview the map and the visible rectangle.
     void updateOverview();
+    // Opens "Passpunkte" (created once) or brings it to the front.
+    void showPasspunkte();
 
     ProgramState& _state;
     QWidget* _inner = nullptr;
@@ -189,6 +192,7 @@ private:
     PointerState _pointer;
     RedrawCoalescer* _redraw = nullptr;
     QPointer<OverviewWindow> _overview;
+    QPointer<PasspunkteWindow> _passpunkte;
     MapView _dragStartView;  // the view when the drag's press went down
     QPointF _dragPress;      // canvas pixels
     navigation::PixelScroller _pixelScroller;

@@ -2,6 +2,7 @@
 
 #include "ui/assignment/koordinatendialog.h"
 #include "ui/calibration/calibdialog.h"
+#include "ui/calibration/passpunktewindow.h"
 #include "ui/platform/usermessage.h"
 #include "ui/view/mapviewwidget.h"
 
@@ -74,6 +75,8 @@ void MainWindow::createMenus()
     connect(_rueckgaengig, &QAction::triggered, this, &MainWindow::rueckgaengig);
     connect(addItem(bearbeiten, "uebersicht", QStringLiteral("Übersicht")), &QAction::triggered, this,
             &MainWindow::showOverview);
+    connect(addItem(bearbeiten, "passpunkte", QStringLiteral("Passpunkte")), &QAction::triggered, this,
+            &MainWindow::showPasspunkte);
 }
 
 void MainWindow::runFileCommand(const QString& objectName)
@@ -127,6 +130,8 @@ void MainWindow::setInputDuringLoadEnabled(bool enabled)
         _calib->setEnabled(enabled);
     if (_koordinaten)
         _koordinaten->setEnabled(enabled);
+    if (_passpunkte)
+        _passpunkte->setEnabled(enabled);
 }
 
 void MainWindow::karteLaden()

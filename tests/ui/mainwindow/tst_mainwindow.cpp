@@ -156,7 +156,7 @@ void TestMainWindow::menus()
                                     "Gipfelliste laden", "Gipfelliste speichern", "Gipfelliste als GPX speichern",
                                     "Track/GPS-Datei laden", "GPX-Datei laden", "Ende"}));
     const QList<QAction*> edit = top[1]->menu()->actions();
-    QCOMPARE(edit.size(), 3);
+    QCOMPARE(edit.size(), 4);
     QCOMPARE(edit[0], _window->gmalenAction());
     QCOMPARE(edit[0]->text(), QStringLiteral("Gipfel einmalen"));
     QCOMPARE(edit[0]->objectName(), QStringLiteral("gmalen"));
@@ -169,6 +169,8 @@ void TestMainWindow::menus()
     QVERIFY(!edit[1]->isEnabled());
     QCOMPARE(edit[2]->text(), QStringLiteral("Übersicht"));
     QVERIFY(edit[2]->shortcut().isEmpty());
+    QCOMPARE(edit[3]->text(), QStringLiteral("Passpunkte"));
+    QCOMPARE(edit[3]->objectName(), QStringLiteral("passpunkte"));
 }
 
 void TestMainWindow::calibrationSummary_data()
