@@ -63,7 +63,7 @@ QString GridChoice::displayName() const
     case GridKind::Geographic:
         return QStringLiteral("Geographisch");
     case GridKind::Utm:
-        return QStringLiteral("UTM %1%2").arg(zone).arg(south ? u'S' : u'N');
+        return QStringLiteral("UTM %1%2").arg(zone).arg(QChar(south ? u'S' : u'N'));
     case GridKind::GaussKrueger:
         return QStringLiteral("Gauß-Krüger %1").arg(zone);
     case GridKind::Krovak:

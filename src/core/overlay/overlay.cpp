@@ -144,6 +144,15 @@ void geinmalen(const ProgramState& state, Canvas& canvas, VisibleGeoBox& box)
 
     drawReferenceCross(canvas, cal.cx1, cal.cy1, view.sx, view.sy, view.z);
     drawReferenceCross(canvas, cal.cx2, cal.cy2, view.sx, view.sy, view.z);
+    if (cal.full) {
+        // The further reference points of "Passpunkte", switched-on ones.
+        const QList<ReferencePoint>& points = cal.full->points();
+        for (qsizetype i = 2; i < points.size(); ++i) {
+            if (points[i].enabled)
+                drawReferenceCross(canvas, float(points[i].pixel.x), float(points[i].pixel.y), view.sx, view.sy,
+                                   view.z);
+        }
+    }
 
     if (calibration::placesSummits(cal)) {
         drawSummits(state, canvas, box, view, calibration::metresPerPixel(cal.maß));

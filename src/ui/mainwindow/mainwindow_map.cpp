@@ -9,6 +9,7 @@
 #include "core/files/foreigncalibration.h"
 #include "core/files/kmzfile.h"
 #include "core/files/pointsfile.h"
+#include "ui/calibration/passpunktewindow.h"
 #include "ui/platform/bitmapfile.h"
 #include "ui/platform/mapimagereader.h"
 #include "ui/platform/progressrunner.h"
@@ -110,6 +111,9 @@ bool MainWindow::loadMap(const QString& path, QString& message)
         _state.calibration.maß = 0;
         _state.calibration.alpha = 0;
     }
+    // "Passpunkte" shows the new map's points, not the previous map's.
+    if (_passpunkte)
+        _passpunkte->reload();
     kartemalen();
     return true;
 }

@@ -75,6 +75,8 @@ private slots:
     void geodesicAgreesWithGeod();
     void proposesUtmZone_data();
     void proposesUtmZone();
+    void namesTheGrid_data();
+    void namesTheGrid();
     void refusesUnknownGrids_data();
     void refusesUnknownGrids();
     void wktNamesTheGridAgain_data();
@@ -194,6 +196,23 @@ void TestMapGrid::proposesUtmZone()
     QFETCH(double, latitude);
     QFETCH(int, epsg);
     QCOMPARE(proposeUtm(GeoPoint::at(longitude, latitude)).epsgCode(), epsg);
+}
+
+void TestMapGrid::namesTheGrid_data()
+{
+    QTest::addColumn<GridChoice>("choice");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("UTM north") << GridChoice::utm(33, false) << QStringLiteral("UTM 33N");
+    QTest::newRow("UTM south") << GridChoice::utm(7, true) << QStringLiteral("UTM 7S");
+    QTest::newRow("Gauß-Krüger") << GridChoice::gaussKrueger(4) << QStringLiteral("Gauß-Krüger 4");
+    QTest::newRow("EPSG") << GridChoice{GridKind::Epsg, 0, false, 25833} << QStringLiteral("EPSG:25833");
+}
+
+void TestMapGrid::namesTheGrid()
+{
+    QFETCH(GridChoice, choice);
+    QFETCH(QString, name);
+    QCOMPARE(choice.displayName(), name);
 }
 
 void TestMapGrid::refusesUnknownGrids_data()
