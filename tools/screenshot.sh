@@ -19,7 +19,7 @@ xvfb-run -a -s "-screen 0 1400x900x24" build/tools/screenshot/kartescreenshot \
     --karte examples/beispielkarte.bmp --gipfel examples/gipfelliste.txt --track examples/track.txt \
     --zoom 1 --scroll 780 480 --dialoge docs/dialogs.png
 xvfb-run -a -s "-screen 0 1800x1000x24" build/tools/screenshot/kartescreenshot \
-    --karte examples/beispielkarte.bmp --gipfel examples/gipfelliste.txt --zoom 1 --scroll 600 400 \
+    --karte examples/beispielkarte.bmp --gipfel examples/gipfelliste.txt --zoom 1 --scroll 250 150 \
     --passpunkte docs/passpunkte.png
 (cd examples && xvfb-run -a -s "-screen 0 1400x900x24" ../build/tools/screenshot/kartescreenshot \
     --karte beispielkarte.bmp --gipfel gipfelliste.txt --gpx beispieltrack.gpx --zoom 1 --scroll 1500 300 \

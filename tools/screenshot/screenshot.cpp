@@ -230,7 +230,8 @@ int main(int argc, char* argv[])
             err << "could not write " << output << "\n";
             status = 1;
         }
-        window.close();
+        // Not close(): it would ask about the calibration made here.
+        QApplication::quit();
     });
     const int rc = QApplication::exec();
     return status != 0 ? status : rc;

@@ -401,7 +401,7 @@ void PasspunkteWindow::showCalibration()
 
 void PasspunkteWindow::showMarkedPoint()
 {
-    _marked->setText(QStringLiteral("Markierter Punkt: x = %1 px, y = %2 px (rechte Maustaste auf der Karte)")
+    _marked->setText(QStringLiteral("Markierter Punkt: x = %1 px, y = %2 px (Klick auf die Karte)")
                          .arg(fixed(_state.markedPoint.x, 3), fixed(_state.markedPoint.y, 3)));
 }
 
