@@ -1,6 +1,9 @@
 #include "core/calibration/fullcalibration.h"
 
 #include "core/calibration/affinefit.h"
+#include "core/state/numberformat.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <numbers>
@@ -160,21 +163,30 @@ std::optional<ImagePoint> FullCalibration::inverse(GeoPoint degrees) const
     return grid ? fromGrid(*grid) : std::nullopt;
 }
 
-std::optional<ImagePoint> FullCalibration::cachedInverse(Table table, int index, GeoPoint degrees) const
+void FullCalibration::remember(Table table, std::span<const int> indices, std::span<const GeoPoint> degrees) const
 {
-    if (index < 0)
-        return inverse(degrees);
-    std::vector<CachedPixel>& cache = _cache[static_cast<std::size_t>(table)];
-    const auto i = static_cast<std::size_t>(index);
-    if (i >= cache.size())
-        cache.resize(i + 1);
-    CachedPixel& c = cache[i];
-    if (c.longitude != degrees.longitude || c.latitude != degrees.latitude) {
-        c.longitude = degrees.longitude;
-        c.latitude = degrees.latitude;
-        c.pixel = inverse(degrees);
+    std::vector<RememberedPixel>& cache = _cache[static_cast<std::size_t>(table)];
+    const std::size_t n = std::min(indices.size(), degrees.size());
+    std::vector<double> east(n), north(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        east[i] = degrees[i].longitude;
+        north[i] = degrees[i].latitude;
     }
-    return c.pixel;
+    _grid->toGrid(east, north); // unconvertible points come back infinite
+    for (std::size_t i = 0; i < n; ++i) {
+        if (indices[i] < 0)
+            continue;
+        const auto index = std::size_t(indices[i]);
+        if (index >= cache.size())
+            cache.resize(index + 1);
+        RememberedPixel& r = cache[index];
+        r.longitude = degrees[i].longitude;
+        r.latitude = degrees[i].latitude;
+        const std::optional<ImagePoint> p = fromGrid(GridPoint{east[i], north[i]});
+        r.placed = p && std::isfinite(p->x) && std::isfinite(p->y);
+        r.x = r.placed ? roundHalfEven(p->x) : 0;
+        r.y = r.placed ? roundHalfEven(p->y) : 0;
+    }
 }
 
 std::optional<FullCalibration::BestAffine> FullCalibration::bestAffine(double width, double height) const

@@ -9,8 +9,10 @@
 #include <QtNumeric>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace karte {
@@ -87,13 +89,29 @@ public:
     };
     std::optional<BestAffine> bestAffine(double width, double height) const;
 
-    // inverse() for the overlay's tables, remembered per entry: entry
-    // `index` of `table` is converted again only when its degrees differ
-    // from those it was converted for, so that a redraw costs no PROJ call
-    // and the positions are computed once per change of a table or of the
-    // calibration (which is a new object).
+    // The overlay's tables converted once: entry `index` of `table` keeps
+    // the whole image pixel of the degrees it was converted for, so that a
+    // redraw makes no PROJ call and positions are computed once per change
+    // of a table or of the calibration (which is a new object).
     enum class Table { Summits, Track, Waypoints };
-    std::optional<ImagePoint> cachedInverse(Table table, int index, GeoPoint degrees) const;
+    struct RememberedPixel {
+        double longitude = qQNaN();
+        double latitude = qQNaN();
+        int32_t x = 0, y = 0;
+        bool placed = false; // false: the degrees have no image pixel
+    };
+    // The entry when it holds these degrees, else nullptr.
+    const RememberedPixel* remembered(Table table, int index, GeoPoint degrees) const
+    {
+        const std::vector<RememberedPixel>& cache = _cache[static_cast<std::size_t>(table)];
+        if (index < 0 || std::size_t(index) >= cache.size())
+            return nullptr;
+        const RememberedPixel& r = cache[std::size_t(index)];
+        return r.longitude == degrees.longitude && r.latitude == degrees.latitude ? &r : nullptr;
+    }
+    // Converts entries (indices[i] at degrees[i]) in one pass through PROJ
+    // and remembers them.
+    void remember(Table table, std::span<const int> indices, std::span<const GeoPoint> degrees) const;
 
 private:
     void refit();
@@ -109,12 +127,7 @@ private:
     std::optional<double> _meanError;
     qsizetype _largest = -1;
 
-    struct CachedPixel {
-        double longitude = qQNaN();
-        double latitude = qQNaN();
-        std::optional<ImagePoint> pixel;
-    };
-    mutable std::array<std::vector<CachedPixel>, 3> _cache;
+    mutable std::array<std::vector<RememberedPixel>, 3> _cache;
 };
 
 } // namespace karte

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace karte {
 
@@ -30,19 +31,46 @@ bool onCanvas(const CanvasPoint& p, int w, int h)
     return 0 < p.x && p.x < w && 0 < p.y && p.y < h;
 }
 
-// Where a table entry lands on the canvas: through the calibration's
-// remembered positions for a full calibration, so that a redraw converts
-// nothing through PROJ.
+// Converts, in one pass through PROJ, the entries first..last of a table
+// whose degrees a full calibration has not converted yet: after a table or
+// the calibration changed, not on every redraw.
+template <class DegreesOf>
+void rememberTable(const FullCalibration* full, FullCalibration::Table table, int first, int last,
+                   DegreesOf degreesOf)
+{
+    if (!full)
+        return;
+    std::vector<int> indices;
+    std::vector<GeoPoint> degrees;
+    for (int i = first; i <= last; ++i) {
+        const GeoPoint g = degreesOf(i);
+        if (!full->remembered(table, i, g)) {
+            indices.push_back(i);
+            degrees.push_back(g);
+        }
+    }
+    if (!indices.empty())
+        full->remember(table, indices, degrees);
+}
+
+// Where a table entry lands on the canvas: through the pixels a full
+// calibration remembered, else the two-point arithmetic.
 std::optional<CanvasPoint> place(const Viewport& view, FullCalibration::Table table, int index, double longitude,
                                  double latitude)
 {
     const FullCalibration* full = view.calibration.full.get();
     if (!full)
         return view.geoToCanvas(longitude, latitude);
-    const std::optional<ImagePoint> p = full->cachedInverse(table, index, GeoPoint::at(longitude, latitude));
-    if (!p || !std::isfinite(p->x) || !std::isfinite(p->y))
+    const GeoPoint g = GeoPoint::at(longitude, latitude);
+    const FullCalibration::RememberedPixel* r = full->remembered(table, index, g);
+    if (!r) {
+        // Degrees that never compare equal (NaN).
+        const std::optional<calibration::ImagePixel> p = calibration::inverseToPixel(view.calibration, longitude, latitude);
+        return p ? std::optional(view.pixelToCanvas(*p)) : std::nullopt;
+    }
+    if (!r->placed)
         return std::nullopt;
-    return view.pixelToCanvas({roundHalfEven(p->x), roundHalfEven(p->y)});
+    return view.pixelToCanvas({r->x, r->y});
 }
 
 void drawReferenceCross(Canvas& canvas, float cx, float cy, int sx, int sy, float z)
@@ -67,7 +95,11 @@ void drawSummits(const ProgramState& state, Canvas& canvas, const VisibleGeoBox&
     const int h = canvas.height();
     canvas.setTextColor(darkBlue);
     const SummitTable& table = state.summits;
-    const int count = table.count < 0 ? 0 : table.count;
+    const int count = std::min(table.count < 0 ? 0 : int(table.count), SummitTable::capacity);
+    rememberTable(view.calibration.full.get(), FullCalibration::Table::Summits, 0, count - 1, [&](int i) {
+        const Summit& s = table.entries[static_cast<std::size_t>(i)];
+        return GeoPoint::at(s.GIPFELOST, s.GIPFELNORD);
+    });
     for (int i = 0; i < count && i < SummitTable::capacity; ++i) {
         const Summit& s = table.entries[static_cast<std::size_t>(i)];
         if (!inBox(box, s.GIPFELOST, s.GIPFELNORD))
@@ -94,7 +126,9 @@ void drawTrack(const ProgramState& state, Canvas& canvas, const VisibleGeoBox& b
     // canvas's top-left corner starts a new polyline.
     CanvasPoint previous;
     const TrackTable& table = state.track;
-    const int count = table.count < 0 ? 0 : table.count;
+    const int count = std::min(table.count < 0 ? 0 : int(table.count), TrackTable::capacity);
+    rememberTable(view.calibration.full.get(), FullCalibration::Table::Track, 1, count,
+                  [&](int i) -> GeoPoint { return table.entries[static_cast<std::size_t>(i)]; });
     for (int i = 1; i <= count && i <= TrackTable::capacity; ++i) {
         const TrackPoint& t = table.entries[static_cast<std::size_t>(i)];
         std::optional<CanvasPoint> current;
@@ -115,7 +149,9 @@ void drawWaypoints(const ProgramState& state, Canvas& canvas, const VisibleGeoBo
     const int w = canvas.width();
     const int h = canvas.height();
     const WaypointTable& table = state.waypoints;
-    const int count = table.count < 0 ? 0 : table.count;
+    const int count = std::min(table.count < 0 ? 0 : int(table.count), WaypointTable::capacity);
+    rememberTable(view.calibration.full.get(), FullCalibration::Table::Waypoints, 1, count,
+                  [&](int i) -> GeoPoint { return table.entries[static_cast<std::size_t>(i)]; });
     for (int i = 1; i <= count && i <= WaypointTable::capacity; ++i) {
         const Waypoint& wp = table.entries[static_cast<std::size_t>(i)];
         if (!inBox(box, wp.longitude, wp.latitude))
