@@ -476,6 +476,14 @@ void PasspunkteWindow::gridKindPicked()
         _epsg->selectAll();
         return;
     }
+    if (choice != _shown.grid().choice())
+        switchGrid(choice);
+}
+
+// The points in another grid, or the controls back to the grid in force
+// with PROJ's reason.
+void PasspunkteWindow::switchGrid(const GridChoice& choice)
+{
     QString error;
     const std::shared_ptr<const MapGrid> grid = MapGrid::create(choice, &error);
     if (!grid) {
@@ -483,8 +491,7 @@ void PasspunkteWindow::gridKindPicked()
         showGridControls();
         return;
     }
-    if (choice != _shown.grid().choice())
-        change(_shown.withGrid(grid));
+    change(_shown.withGrid(grid));
 }
 
 void PasspunkteWindow::gridDetailChanged()
@@ -494,16 +501,8 @@ void PasspunkteWindow::gridDetailChanged()
         return;
     choice.zone = _zone->value();
     choice.south = choice.kind == GridKind::Utm && _hemisphere->currentIndex() == 1;
-    if (choice == _shown.grid().choice())
-        return;
-    QString error;
-    const std::shared_ptr<const MapGrid> grid = MapGrid::create(choice, &error);
-    if (!grid) {
-        say(error);
-        showGridControls();
-        return;
-    }
-    change(_shown.withGrid(grid));
+    if (choice != _shown.grid().choice())
+        switchGrid(choice);
 }
 
 void PasspunkteWindow::epsgEntered()

@@ -60,6 +60,7 @@ private:
 
     void gridKindPicked();
     void gridDetailChanged();
+    void switchGrid(const GridChoice& choice);
     void epsgEntered();
     void fitPicked();
     void addMarkedPoint();

@@ -25,6 +25,7 @@ private slots:
     void gridCalibrationComesBackFromItsPoints();
     void unusablePointsFileGivesWayToCalibrationFile();
     void twoPointsReplaceAnOlderPointsFile();
+    void utmOziFileIsReadInItsGrid();
 
 private:
     QString writeMap(const QString& name)
@@ -110,6 +111,25 @@ void TestPointsBesideMap::twoPointsReplaceAnOlderPointsFile()
     QCOMPARE(_state->calibration.L0, two.L0);
     QCOMPARE(_state->calibration.Lx, two.Lx);
     QCOMPARE(_state->calibration.By, two.By);
+}
+
+// An OziExplorer file in UTM beside the map: the map is calibrated in its
+// grid, and "Karte Abspeichern" keeps that grid in the points file.
+void TestPointsBesideMap::utmOziFileIsReadInItsGrid()
+{
+    const QString map = writeMap(QStringLiteral("karte.bmp"));
+    QVERIFY(writeBytes(tempPath(QStringLiteral("karte.map")), fixtureBytes("ozimap_tm_utm33_mixed_points.map")));
+    laden(map);
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
+    QVERIFY(_state->calibration.full);
+    QCOMPARE(_state->calibration.full->grid().choice(), GridChoice::utm(33, false));
+    // The file's first point: pixel (0, 0) at E 400 000, N 5 650 000.
+    const GeoPoint corner = *_state->calibration.full->grid().toDegrees(GridPoint{400000, 5650000});
+    const GeoPoint read = calibration::forward(_state->calibration, 0, 0);
+    QVERIFY(geodesicDistance(corner, read) < 0.01);
+
+    abspeichern();
+    QVERIFY(fileBytes(map + QStringLiteral(".points")).contains("UTM zone 33N"));
 }
 
 QTEST_MAIN(TestPointsBesideMap)
