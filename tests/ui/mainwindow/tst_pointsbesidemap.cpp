@@ -26,6 +26,7 @@ private slots:
     void unusablePointsFileGivesWayToCalibrationFile();
     void twoPointsReplaceAnOlderPointsFile();
     void utmOziFileIsReadInItsGrid();
+    void exampleOpensInItsGrid();
 
 private:
     QString writeMap(const QString& name)
@@ -130,6 +131,20 @@ void TestPointsBesideMap::utmOziFileIsReadInItsGrid()
 
     abspeichern();
     QVERIFY(fileBytes(map + QStringLiteral(".points")).contains("UTM zone 33N"));
+}
+
+// The example of a points file written by hand from cs2cs's figures.
+void TestPointsBesideMap::exampleOpensInItsGrid()
+{
+    laden(QStringLiteral(KARTE_EXAMPLES "/beispielutm.png"));
+    QVERIFY2(_messages.isEmpty(), qPrintable(_messages.join(u'\n')));
+    const CalibrationRecord& r = _state->calibration;
+    QVERIFY(r.full);
+    QCOMPARE(r.full->grid().choice(), GridChoice::utm(33, false));
+    QCOMPARE(r.full->fitKind(), FitKind::Affine);
+    // The same place as the OziExplorer file of the same picture says.
+    const GeoPoint corner = calibration::forward(r, 800, 600);
+    QVERIFY(geodesicDistance(corner, GeoPoint::at(14 + 14.4595 / 60, 50 + 53.5195 / 60)) < 2);
 }
 
 QTEST_MAIN(TestPointsBesideMap)
