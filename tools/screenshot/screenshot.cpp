@@ -13,6 +13,7 @@
 #include "ui/assignment/koordinatendialog.h"
 #include "ui/calibration/calibdialog.h"
 #include "ui/calibration/passpunktewindow.h"
+#include "ui/view/mapviewwidget.h"
 #include "core/calibration/calibrationmodel.h"
 #include "core/calibration/controlpoints.h"
 #include "ui/mainwindow/mainwindow.h"
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextStream>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -111,6 +113,7 @@ int main(int argc, char* argv[])
     int scrollY = -1;
     bool showDialogs = false;
     bool showPasspunkte = false;
+    QPoint drag;
     bool usable = args.size() >= 2;
     for (int i = 1; usable && i + 1 < args.size(); ++i) {
         const QString& option = args[i];
@@ -129,7 +132,13 @@ int main(int argc, char* argv[])
             showDialogs = true;
         else if (option == QStringLiteral("--passpunkte"))
             showPasspunkte = true;
-        else if (option == QStringLiteral("--zoom") && hasOne)
+        else if (option == QStringLiteral("--ziehen") && i + 3 < args.size()) {
+            bool xOk = false;
+            bool yOk = false;
+            drag = QPoint(args[i + 1].toInt(&xOk), args[i + 2].toInt(&yOk));
+            i += 2;
+            usable = xOk && yOk;
+        } else if (option == QStringLiteral("--zoom") && hasOne)
             zoomFactor = args[++i].toFloat(&usable);
         else if (option == QStringLiteral("--scroll") && i + 3 < args.size()) {
             bool xOk = false;
@@ -144,7 +153,8 @@ int main(int argc, char* argv[])
     if (!usable || (args.size() > 2 && !loadMap)) {
         err << "usage: kartescreenshot OUTPUT.png | kartescreenshot --map OUTPUT.bmp"
                " | kartescreenshot --karte MAP.bmp [--gipfel LIST.txt] [--track TRACK.txt]"
-               " [--gpx TRACK.gpx] [--zoom FACTOR] [--scroll X Y] [--dialoge] [--passpunkte] [--dateidialog] OUTPUT.png\n";
+               " [--gpx TRACK.gpx] [--zoom FACTOR] [--scroll X Y] [--ziehen DX DY] [--dialoge] [--passpunkte]"
+               " [--dateidialog] OUTPUT.png\n";
         return 2;
     }
     const QString output = args.last();
@@ -223,6 +233,33 @@ int main(int argc, char* argv[])
         });
         QTimer::singleShot(0, &window, [&] { window.findChild<QAction*>(QStringLiteral("Laden"))->trigger(); });
         return QApplication::exec();
+    }
+    if (!drag.isNull()) {
+        // A drag with the left button from the canvas's centre, in twelve
+        // moves a frame apart; the screen is taken while the button is still
+        // held, then the button is released.
+        auto* view = window.findChild<MapViewWidget*>();
+        const QPointF from = QRectF(view->rect()).center();
+        auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        };
+        QTimer::singleShot(300, &window, [=] { send(QEvent::MouseButtonPress, from, Qt::LeftButton); });
+        for (int step = 1; step <= 12; ++step) {
+            QTimer::singleShot(300 + 20 * step, &window, [=] {
+                send(QEvent::MouseMove, from + QPointF(drag) * step / 12.0, Qt::LeftButton);
+            });
+        }
+        QTimer::singleShot(800, &window, [&, view, from] {
+            const QPixmap shot = window.grab();
+            if (!shot.save(output, "PNG"))
+                status = 1;
+            QMouseEvent release(QEvent::MouseButtonRelease, from + QPointF(drag), view->mapToGlobal(from + QPointF(drag)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &release);
+            QApplication::quit();
+        });
+        return QApplication::exec() != 0 ? 1 : status;
     }
     QTimer::singleShot(500, &window, [&] {
         const QPixmap shot = showDialogs || showPasspunkte ? QApplication::primaryScreen()->grabWindow(0) : window.grab();
