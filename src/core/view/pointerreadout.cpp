@@ -16,8 +16,10 @@ DistanceOrigin originAt(const MarkedPoint& point)
 
 float groundDistance(const CalibrationRecord& c, const DistanceOrigin& origin, float x, float y)
 {
-    if (c.full) {
-        // A calibration in the map's grid: the geodesic on the ellipsoid.
+    if (c.full || c.exactSteps) {
+        // A calibration in the map's grid, or one another program left: the
+        // geodesic on the ellipsoid; the metre per degree of latitude belongs
+        // to the two-point calibration alone.
         const GeoPoint a = calibration::forward(c, origin.x, origin.y);
         const GeoPoint b = calibration::forward(c, x, y);
         return static_cast<float>(geodesicDistance(a, b));
