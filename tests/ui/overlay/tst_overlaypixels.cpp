@@ -61,6 +61,8 @@ private slots:
     void paintsSummitSymbolAndWaypointSquare();
     void linesSetBothEndPixels();
     void stampsMatchDirectPainting();
+    void wholeOutlinesMatchQPainter_data();
+    void wholeOutlinesMatchQPainter();
     void hugeCircleFinishes();
     void labelMasksStartAfreshWhenFull();
     void labelsMatchQPainter_data();
@@ -180,6 +182,49 @@ void TestOverlayPixels::stampsMatchDirectPainting()
         QCOMPARE(stamped, painted);
     }
     QVERIFY(stamped != background);
+}
+
+void TestOverlayPixels::wholeOutlinesMatchQPainter_data()
+{
+    QTest::addColumn<int>("radius"); // of a circle, or -1 for the line
+    QTest::addColumn<QPoint>("lineEnd");
+    for (int r : {3, 4, 5, 45, 127, 128, 255, 256, 511, StampCache::maxCircleRadius})
+        QTest::addRow("circle of radius %d", r) << r << QPoint();
+    const int most = StampCache::maxLineExtent;
+    for (const QPoint d : {QPoint(most, most), QPoint(-most, 17), QPoint(1, -most), QPoint(-most, 0), QPoint(31, 30)})
+        QTest::addRow("line by %d, %d", d.x(), d.y()) << -1 << d;
+}
+
+void TestOverlayPixels::wholeOutlinesMatchQPainter()
+{
+    // The largest masks, wholly inside the canvas: every pixel of the
+    // outline as QPainter sets it, none more.
+    QFETCH(int, radius);
+    QFETCH(QPoint, lineEnd);
+    const int side = 2 * StampCache::maxCircleRadius + 9;
+    const QPoint centre(side / 2, side / 2);
+    QImage stamped = filledImage(side, side, white);
+    QImage painted = stamped;
+    StampCache cache;
+    {
+        QImageCanvas canvas(stamped, labelFont(), &cache);
+        if (radius >= 0)
+            canvas.circle(centre.x(), centre.y(), radius, 7);
+        else
+            canvas.line(centre.x(), centre.y(), centre.x() + lineEnd.x(), centre.y() + lineEnd.y(), 7);
+    }
+    {
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QImageCanvas::linePen(QColor(192, 192, 192)));
+        painter.setBrush(Qt::NoBrush);
+        if (radius >= 0)
+            painter.drawEllipse(centre, radius, radius);
+        else
+            painter.drawLine(centre, centre + lineEnd);
+    }
+    QVERIFY(stamped != filledImage(side, side, white));
+    QCOMPARE(stamped, painted);
 }
 
 void TestOverlayPixels::hugeCircleFinishes()
