@@ -6,15 +6,54 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace karte::bmprows {
 
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels at a time by byte shuffles, where the processor has them
+// (nearly every x86 of the last fifteen years; the build's baseline does
+// not): the bytes of a pixel in a BMP row are those of an RGB32 pixel in
+// memory without the fourth. A third of the time of the loop below.
+__attribute__((target("ssse3"))) int unpackSixteens(const uchar* src, QRgb* dst, int width)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    // Each load reads 16 bytes for 12: the last four belong to the next
+    // pixels, which must exist in the row.
+    for (; x + 18 <= width; x += 16, src += 48) {
+        for (int k = 0; k < 4; ++k) {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12 * k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4 * k),
+                             _mm_or_si128(_mm_shuffle_epi8(in, spread), opaque));
+        }
+    }
+    return x;
+}
+
+bool hasShuffles()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
 
 // A BMP row stores blue, green, red per pixel; read as little-endian words,
 // four pixels fill three words. Whole words keep the loops short.
 void unpackRow(const uchar* src, QRgb* dst, int width)
 {
     int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasShuffles()) {
+        x = unpackSixteens(src, dst, width);
+        src += 3 * x;
+    }
+#endif
     for (; x + 4 <= width; x += 4, src += 12) {
         const quint32 w[3] = {qFromLittleEndian<quint32>(src), qFromLittleEndian<quint32>(src + 4),
                               qFromLittleEndian<quint32>(src + 8)};

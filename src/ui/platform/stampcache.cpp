@@ -325,6 +325,36 @@ int StampCache::unitAdvance(const QString& first, const QString& second)
     return found->second;
 }
 
+void StampCache::prepare(const QFont& font, const QList<QString>& texts)
+{
+    useFont(QImageCanvas::canvasFont(font));
+    // The characters first, all with one painter.
+    std::vector<bool> seen(0x10000, false);
+    std::vector<char16_t> chars;
+    for (const QString& text : texts) {
+        for (const QChar c : text) {
+            if (seen[c.unicode()])
+                continue;
+            seen[c.unicode()] = true;
+            if (_glyphs.empty() || !_glyphs[c.unicode()])
+                chars.push_back(c.unicode());
+        }
+    }
+    if (_glyphs.empty() || !chars.empty())
+        renderGlyphs(chars.data(), qsizetype(chars.size()));
+    // Then the pairs that labels composed from glyphs will ask for.
+    for (const QString& text : texts) {
+        const auto* c = reinterpret_cast<const char16_t*>(text.utf16());
+        bool simple = true, unknown = false;
+        for (qsizetype i = 0; i < text.size() && simple; ++i) {
+            simple = _glyphs[c[i]]->simple;
+            unknown = unknown || (i + 1 < text.size() && pairSlot(c[i], c[i + 1]) == unknownPair);
+        }
+        if (simple && unknown)
+            learnPairs(text);
+    }
+}
+
 bool StampCache::glyphRun(const QString& text, GlyphRun& run)
 {
     run.clear();

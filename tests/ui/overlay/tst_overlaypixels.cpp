@@ -67,6 +67,8 @@ private slots:
     void labelMasksStartAfreshWhenFull();
     void labelsMatchQPainter_data();
     void labelsMatchQPainter();
+    void preparedLabelsMatchQPainter_data();
+    void preparedLabelsMatchQPainter();
     void extremeCoordinatesAreClipped();
     void scaledCopyLeavesNoStalePixels_data();
     void scaledCopyLeavesNoStalePixels();
@@ -237,6 +239,39 @@ void TestOverlayPixels::hugeCircleFinishes()
         canvas.circle(25, 25, 0, 7);
     }
     QVERIFY(image.pixel(25, 25) != white || nonWhite(image).isEmpty());
+}
+
+void TestOverlayPixels::preparedLabelsMatchQPainter_data()
+{
+    labelsMatchQPainter_data();
+}
+
+void TestOverlayPixels::preparedLabelsMatchQPainter()
+{
+    // Glyphs and pairs learnt ahead, all labels at once (as when a list is
+    // loaded), give the pixels QPainter sets.
+    QFETCH(QStringList, labels);
+    StampCache cache;
+    cache.prepare(labelFont(), labels);
+    const QImage background = noiseImage(300, 200);
+    QImage stamped = background;
+    QImage painted = background;
+    {
+        QImageCanvas canvas(stamped, labelFont(), &cache);
+        canvas.setTextColor(1);
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setFont(QImageCanvas::canvasFont(labelFont()));
+        painter.setPen(QColor(0, 0, 128));
+        for (int i = 0; i < labels.size(); ++i) {
+            const QPoint p(3 + (i * 37) % 230, 3 + (i * 13) % 180);
+            canvas.setTextPosition(p.x(), p.y());
+            canvas.text(labels[i]);
+            painter.drawText(p.x(), p.y() + painter.fontMetrics().ascent(), labels[i]);
+        }
+    }
+    QCOMPARE(stamped, painted);
+    QVERIFY(stamped != background);
 }
 
 void TestOverlayPixels::extremeCoordinatesAreClipped()
