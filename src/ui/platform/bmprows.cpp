@@ -1,70 +1,16 @@
 #include "ui/platform/bmprows.h"
 
+#include "ui/platform/rgbrows.h"
+
 #include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
 #include <limits>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace karte::bmprows {
 
 namespace {
-
-#if defined(__x86_64__) || defined(__i386__)
-// Sixteen pixels at a time by byte shuffles, where the processor has them
-// (nearly every x86 of the last fifteen years; the build's baseline does
-// not): the bytes of a pixel in a BMP row are those of an RGB32 pixel in
-// memory without the fourth. A third of the time of the loop below.
-__attribute__((target("ssse3"))) int unpackSixteens(const uchar* src, QRgb* dst, int width)
-{
-    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    int x = 0;
-    // Each load reads 16 bytes for 12: the last four belong to the next
-    // pixels, which must exist in the row.
-    for (; x + 18 <= width; x += 16, src += 48) {
-        for (int k = 0; k < 4; ++k) {
-            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12 * k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4 * k),
-                             _mm_or_si128(_mm_shuffle_epi8(in, spread), opaque));
-        }
-    }
-    return x;
-}
-
-bool hasShuffles()
-{
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-#endif
-
-// A BMP row stores blue, green, red per pixel; read as little-endian words,
-// four pixels fill three words. Whole words keep the loops short.
-void unpackRow(const uchar* src, QRgb* dst, int width)
-{
-    int x = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    if (hasShuffles()) {
-        x = unpackSixteens(src, dst, width);
-        src += 3 * x;
-    }
-#endif
-    for (; x + 4 <= width; x += 4, src += 12) {
-        const quint32 w[3] = {qFromLittleEndian<quint32>(src), qFromLittleEndian<quint32>(src + 4),
-                              qFromLittleEndian<quint32>(src + 8)};
-        dst[x] = 0xFF000000u | (w[0] & 0xFFFFFFu);
-        dst[x + 1] = 0xFF000000u | w[0] >> 24 | (w[1] & 0xFFFFu) << 8;
-        dst[x + 2] = 0xFF000000u | w[1] >> 16 | (w[2] & 0xFFu) << 16;
-        dst[x + 3] = 0xFF000000u | w[2] >> 8;
-    }
-    for (; x < width; ++x, src += 3)
-        dst[x] = 0xFF000000u | uint(src[2]) << 16 | uint(src[1]) << 8 | uint(src[0]);
-}
 
 // What the header of an uncompressed BMP file says about its pixel data.
 struct BmpLayout {
@@ -150,7 +96,7 @@ DecodeStatus readRgb24(QFile& file, const BmpLayout& layout, RowSink& sink)
         for (int k = 0; k < rows; ++k) {
             const int y = layout.bottomUp ? height - 1 - (first + k) : first + k;
             const auto* src = reinterpret_cast<const uchar*>(block.constData()) + k * rowBytes;
-            unpackRow(src, reinterpret_cast<QRgb*>(bits + y * stride), width);
+            rgbrows::bgrToRgb32(src, reinterpret_cast<QRgb*>(bits + y * stride), width);
         }
         const int top = layout.bottomUp ? height - first - rows : first;
         if (!sink.rowsDone(top, rows, double(first + rows) / height))
