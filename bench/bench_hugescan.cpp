@@ -14,7 +14,9 @@
 // The files take minutes to make; they are kept in $KARTE_HUGESCAN_DIR
 // (default /tmp/karte-hugescan) for the next run.
 //
-// Usage: bench_hugescan [benchmark options]; --peak <load|floor> <format>
+// Usage: bench_hugescan [benchmark options] (on a shared machine with
+// --benchmark_enable_random_interleaving=true, so that a load and its floor
+// meet the same neighbours); --peak <load|floor> <format>
 // is the child that measures one load's memory.
 
 #include "../tools/scanlike.h"
