@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace karte::mapimagereader {
@@ -49,9 +50,14 @@ class BackgroundReducer {
 public:
     explicit BackgroundReducer(ReducedCopyBuilder& builder)
         : _builder(builder)
-        , _thread([this] { run(); })
     {
+        try {
+            _thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the decoder's thread averages the rows.
+        }
     }
+    bool running() const { return _thread.joinable(); }
     ~BackgroundReducer() { stop(false); }
     BackgroundReducer(const BackgroundReducer&) = delete;
     BackgroundReducer& operator=(const BackgroundReducer&) = delete;
@@ -104,7 +110,7 @@ private:
     std::condition_variable _wake;
     std::deque<std::pair<int, int>> _ranges; // first row, count
     bool _ending = false;
-    std::thread _thread; // last: starts once the members above exist
+    std::thread _thread; // started once the members above exist
 };
 
 // Checks the size against the view and the memory before the decoder
@@ -147,8 +153,11 @@ public:
         if (_image.sizeInBytes() >= qsizetype(16) << 20) { // below, a thread costs more than it saves
             _prefaulter.emplace(ranges);
             prefaultAhead(bottomUp ? _image.height() : 0);
-            if (_builder)
+            if (_builder) {
                 _reducer.emplace(*_builder);
+                if (!_reducer->running())
+                    _reducer.reset();
+            }
         }
         return &_image;
     }
