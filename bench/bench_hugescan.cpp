@@ -9,11 +9,14 @@
 //    0.5, 1, 2 and 8, worst (10 001 summits, 10 000 track points, 1200
 //    waypoints in view) and typical (300 summits, a 2000-point track), on
 //    the huge map and on a 7000 x 6000 map, beside the floor of a plain
-//    copy of one frame; the first redraw after a summit list is loaded.
+//    copy of one frame; the first redraw after a summit list is loaded,
+//    with and without the labels prepared by the load.
 // The files take minutes to make; they are kept in $KARTE_HUGESCAN_DIR
 // (default /tmp/karte-hugescan) for the next run.
 //
-// Usage: bench_hugescan [benchmark options]; --peak <load|floor> <format>
+// Usage: bench_hugescan [benchmark options] (on a shared machine with
+// --benchmark_enable_random_interleaving=true, so that a load and its floor
+// meet the same neighbours); --peak <load|floor> <format>
 // is the child that measures one load's memory.
 
 #include "../tools/scanlike.h"
@@ -39,6 +42,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -482,8 +486,10 @@ void redraw(benchmark::State& bm, bool huge, Scene scene, float z)
 
 // The first redraw after a summit list is loaded. fresh: the cache is new
 // as at the program's start; else it has drawn another list before (other
-// names), as after the second list of a session.
-void firstRedraw(benchmark::State& bm, bool fresh, bool realNames)
+// names), as after the second list of a session. prepared: the list's load
+// prepares the labels' glyphs and pairs (StampCache::prepare), timed apart
+// as prepare_ms.
+void firstRedraw(benchmark::State& bm, bool fresh, bool realNames, bool prepared)
 {
     const MapImage& map = smallMap();
     const QFont font = canvasFont();
@@ -491,6 +497,7 @@ void firstRedraw(benchmark::State& bm, bool fresh, bool realNames)
     VisibleGeoBox box;
     quint32 seed = 1;
     StampCache kept;
+    std::vector<double> prepareMs;
     auto draw = [&](const ProgramState& state, StampCache& cache) {
         copyVisiblePart(target, map, state.mapView.sx, state.mapView.sy, state.mapView.z);
         QImageCanvas canvas(target, font, &cache);
@@ -507,12 +514,24 @@ void firstRedraw(benchmark::State& bm, bool fresh, bool realNames)
             for (int i = 0; i < state->summits.count; ++i)
                 state->summits.entries[std::size_t(i)].GIPFELNAME_D = QStringLiteral("Gipfel %1").arg(i + 20000 * int(seed));
         auto freshCache = std::make_unique<StampCache>();
+        if (prepared) {
+            QList<QString> names;
+            for (int i = 0; i < state->summits.count; ++i)
+                names.append(state->summits.entries[std::size_t(i)].displayName());
+            const auto start = std::chrono::steady_clock::now();
+            (fresh ? *freshCache : kept).prepare(font, names);
+            prepareMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
         bm.ResumeTiming();
         draw(*state, fresh ? *freshCache : kept);
         bm.PauseTiming();
         freshCache.reset();
         state.reset();
         bm.ResumeTiming();
+    }
+    if (!prepareMs.empty()) {
+        std::sort(prepareMs.begin(), prepareMs.end());
+        bm.counters["prepare_ms"] = prepareMs[prepareMs.size() / 2];
     }
 }
 
@@ -536,12 +555,16 @@ void registerBenchmarks()
             }
         }
     }
-    for (const bool realNames : {false, true}) {
-        const std::string names = realNames ? "/names" : "/numbered";
-        benchmark::RegisterBenchmark(("FirstRedrawAfterListLoad/freshCache" + names).c_str(), firstRedraw, true, realNames)
-            ->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("FirstRedrawAfterListLoad/secondList" + names).c_str(), firstRedraw, false, realNames)
-            ->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+    for (const bool prepared : {false, true}) {
+        for (const bool realNames : {false, true}) {
+            const std::string names = std::string(realNames ? "/names" : "/numbered") + (prepared ? "/prepared" : "");
+            benchmark::RegisterBenchmark(("FirstRedrawAfterListLoad/freshCache" + names).c_str(), firstRedraw, true,
+                                         realNames, prepared)
+                ->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+            benchmark::RegisterBenchmark(("FirstRedrawAfterListLoad/secondList" + names).c_str(), firstRedraw, false,
+                                         realNames, prepared)
+                ->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+        }
     }
 }
 

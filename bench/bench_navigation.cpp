@@ -1,16 +1,18 @@
 // Live navigation of a huge scan: every frame of a drag (120 pointer steps
 // of 8 canvas pixels) and of a wheel sweep (20 notches in, 20 out) drawn as
-// the map view draws it — the scaled copy of the visible part, then the
-// overlay with 10 001 summits, 10 000 track points and 1200 waypoints in
-// view in every frame of the drag — on a 1920 x 1080 canvas over a 19860 x 28080
-// map. Per-frame median and worst are reported as counters, beside the
-// floor of a plain copy of one frame.
+// the map view draws it — the visible part copied from the map with its
+// reduced copies (the one below zoom 1 that fits), then the overlay with
+// 10 001 summits, 10 000 track points and 1200 waypoints in view in every
+// frame of the drag — on a 1920 x 1080 canvas over a 19860 x 28080 map.
+// Per-frame median and worst (and the zoom of the worst) are reported as
+// counters, beside the floor of a plain copy of one frame.
 
 #include "core/calibration/calibrationmodel.h"
 #include "core/overlay/overlay.h"
 #include "overlayscene.h"
-#include "ui/platform/canvasfont.h"
 #include "core/view/navigation.h"
+#include "ui/platform/canvasfont.h"
+#include "ui/platform/mapimage.h"
 #include "ui/platform/qimagecanvas.h"
 #include "ui/platform/scaledcopy.h"
 #include "ui/platform/stampcache.h"
@@ -21,6 +23,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,16 +44,17 @@ constexpr int16_t viewX = 9000; // sx of the first frame
 constexpr int16_t viewY = 14000; // sy of the first frame
 constexpr int stripW = canvasW - 120 * 8; // seen by every frame of the drag
 
-const QImage& mapImage()
+// The map as a load leaves it: the full image and its reduced copies.
+const MapImage& mapImage()
 {
-    static const QImage map = [] {
-        QImage image(mapW, mapH, QImage::Format_RGB32);
+    static const MapImage map = [] {
+        QImage image = allocateMapImage(mapW, mapH);
         for (int y = 0; y < image.height(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x)
                 row[x] = qRgb((x * 7) & 0xff, (y * 5) & 0xff, ((x ^ y) * 3) & 0xff);
         }
-        return image;
+        return MapImage(std::move(image));
     }();
     return map;
 }
@@ -100,27 +105,50 @@ struct Drawer {
     }
 };
 
-void report(benchmark::State& bm, std::vector<double>& frames)
+// This thread's processor time, ms: unlike the wall clock, it does not
+// count the time other processes of a shared machine take.
+double threadCpuMs()
 {
-    std::sort(frames.begin(), frames.end());
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One drawn frame: its wall-clock and processor time and the zoom it showed.
+struct Frame {
+    double ms = 0;
+    double cpuMs = 0;
+    float z = 0;
+};
+
+void report(benchmark::State& bm, std::vector<Frame>& frames)
+{
+    std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.ms < b.ms; });
     bm.counters["frames"] = double(frames.size());
-    bm.counters["frame_median_ms"] = frames[frames.size() / 2];
-    bm.counters["frame_worst_ms"] = frames.back();
+    bm.counters["frame_median_ms"] = frames[frames.size() / 2].ms;
+    bm.counters["frame_worst_ms"] = frames.back().ms;
+    bm.counters["worst_at_zoom"] = double(frames.back().z);
+    std::sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.cpuMs < b.cpuMs; });
+    bm.counters["frame_cpu_median_ms"] = frames[frames.size() / 2].cpuMs;
+    bm.counters["frame_cpu_worst_ms"] = frames.back().cpuMs;
+    bm.counters["cpu_worst_at_zoom"] = double(frames.back().z);
 }
 
 // Times one frame: the view for the input, then the redraw.
 template <typename Step>
-double timed(Drawer& drawer, Step step)
+Frame timed(Drawer& drawer, Step step)
 {
+    const double cpuStart = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     drawer.state.mapView = step();
     drawer.draw();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+            threadCpuMs() - cpuStart, drawer.state.mapView.z};
 }
 
 void BM_FloorFrameCopy(benchmark::State& bm)
 {
-    const QImage frame = mapImage().copy(viewX, viewY, canvasW, canvasH);
+    const QImage frame = mapImage().full().copy(viewX, viewY, canvasW, canvasH);
     QImage target(canvasW, canvasH, QImage::Format_RGB32);
     for (auto _ : bm) {
         std::memcpy(target.bits(), frame.constBits(), static_cast<std::size_t>(frame.sizeInBytes()));
@@ -138,7 +166,7 @@ void drag(benchmark::State& bm, bool overlay)
     drawer.draw(); // the list's first redraw renders the label masks
     const MapView pressView = state->mapView;
     const QPointF press(300, 200);
-    std::vector<double> frames;
+    std::vector<Frame> frames;
     for (auto _ : bm) {
         for (int i = 1; i <= 120; ++i) {
             const QPointF at = press + QPointF(8 * i, 0);
@@ -161,7 +189,7 @@ void wheelSweep(benchmark::State& bm, bool overlay)
     const MapView start = navigation::zoomAt(frameOf(MapView{1.0f, viewX, viewY}), -8, pointerX, pointerY);
     state->mapView = start;
     drawer.draw();
-    std::vector<double> frames;
+    std::vector<Frame> frames;
     for (auto _ : bm) {
         state->mapView = start;
         for (int i = 0; i < 40; ++i) {

@@ -1,5 +1,7 @@
 #include "ui/platform/bmprows.h"
 
+#include "ui/platform/rgbrows.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -9,23 +11,6 @@
 namespace karte::bmprows {
 
 namespace {
-
-// A BMP row stores blue, green, red per pixel; read as little-endian words,
-// four pixels fill three words. Whole words keep the loops short.
-void unpackRow(const uchar* src, QRgb* dst, int width)
-{
-    int x = 0;
-    for (; x + 4 <= width; x += 4, src += 12) {
-        const quint32 w[3] = {qFromLittleEndian<quint32>(src), qFromLittleEndian<quint32>(src + 4),
-                              qFromLittleEndian<quint32>(src + 8)};
-        dst[x] = 0xFF000000u | (w[0] & 0xFFFFFFu);
-        dst[x + 1] = 0xFF000000u | w[0] >> 24 | (w[1] & 0xFFFFu) << 8;
-        dst[x + 2] = 0xFF000000u | w[1] >> 16 | (w[2] & 0xFFu) << 16;
-        dst[x + 3] = 0xFF000000u | w[2] >> 8;
-    }
-    for (; x < width; ++x, src += 3)
-        dst[x] = 0xFF000000u | uint(src[2]) << 16 | uint(src[1]) << 8 | uint(src[0]);
-}
 
 // What the header of an uncompressed BMP file says about its pixel data.
 struct BmpLayout {
@@ -111,7 +96,7 @@ DecodeStatus readRgb24(QFile& file, const BmpLayout& layout, RowSink& sink)
         for (int k = 0; k < rows; ++k) {
             const int y = layout.bottomUp ? height - 1 - (first + k) : first + k;
             const auto* src = reinterpret_cast<const uchar*>(block.constData()) + k * rowBytes;
-            unpackRow(src, reinterpret_cast<QRgb*>(bits + y * stride), width);
+            rgbrows::bgrToRgb32(src, reinterpret_cast<QRgb*>(bits + y * stride), width);
         }
         const int top = layout.bottomUp ? height - first - rows : first;
         if (!sink.rowsDone(top, rows, double(first + rows) / height))

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace karte {
 
 namespace {
@@ -33,11 +37,33 @@ void reduceRowPair(const QRgb* above, const QRgb* below, QRgb* target, int sourc
         return 0xFF000000u | (rb >> 2 & 0xFF00FFu) | (g >> 2 & 0xFF00u);
     };
     const int pairs = sourceWidth / 2;
-    for (int x = 0; x < pairs; ++x)
+    int x = 0;
+#ifdef __SSE2__
+    // Four target pixels at a time, the channels in 16-bit lanes: the same
+    // sums and the same rounding as above, a quarter of the time (the
+    // reduced copies of an A0 sheet read 2.2 GB).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    auto sumPairs = [&](const QRgb* a, const QRgb* b) { // 2 target pixels' sums of 4 from 4 + 4 sources
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+        // lo: sources 0 and 1, hi: 2 and 3; add 0 to 1 and 2 to 3.
+        return _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+    };
+    for (; x + 4 <= pairs; x += 4) {
+        const __m128i first = _mm_srli_epi16(_mm_add_epi16(sumPairs(above + 2 * x, below + 2 * x), two), 2);
+        const __m128i second = _mm_srli_epi16(_mm_add_epi16(sumPairs(above + 2 * x + 4, below + 2 * x + 4), two), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_packus_epi16(first, second), opaque));
+    }
+#endif
+    for (; x < pairs; ++x)
         target[x] = average(above[2 * x], above[2 * x + 1], below[2 * x], below[2 * x + 1]);
     if (sourceWidth % 2 != 0) {
-        const int x = sourceWidth - 1;
-        target[pairs] = average(above[x], above[x], below[x], below[x]);
+        const int last = sourceWidth - 1;
+        target[pairs] = average(above[last], above[last], below[last], below[last]);
     }
 }
 

@@ -13,6 +13,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace karte::mapimagereader {
 
@@ -34,6 +39,79 @@ QString tooLargeMessage(int width, int height)
     return QStringLiteral("Die Karte ist %1 × %2 Pixel groß; mehr als %3 Pixel je Seite werden nicht gelesen.")
         .arg(german.toString(width), german.toString(height), german.toString(largestSide));
 }
+
+// Builds the reduced copies on a thread of its own while the decoder's
+// thread goes on decoding: averaging the rows costs a tenth to a quarter of
+// decoding them, time the second processor saves. The rows reported are
+// final (the decoder never writes them again), so reading them while later
+// rows are written is safe; the queue's lock orders the decoder's writes
+// before the reads.
+class BackgroundReducer {
+public:
+    explicit BackgroundReducer(ReducedCopyBuilder& builder)
+        : _builder(builder)
+    {
+        try {
+            _thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the decoder's thread averages the rows.
+        }
+    }
+    bool running() const { return _thread.joinable(); }
+    ~BackgroundReducer() { stop(false); }
+    BackgroundReducer(const BackgroundReducer&) = delete;
+    BackgroundReducer& operator=(const BackgroundReducer&) = delete;
+
+    void rowsDone(int first, int count)
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            _ranges.emplace_back(first, count);
+        }
+        _wake.notify_one();
+    }
+
+    // Waits for the thread: with finishQueue after it has averaged every
+    // range reported (the load is complete), else at once (the load ends
+    // without a map).
+    void stop(bool finishQueue)
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            _ending = true;
+            if (!finishQueue)
+                _ranges.clear();
+        }
+        _wake.notify_one();
+        if (_thread.joinable())
+            _thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _ending || !_ranges.empty(); });
+            if (_ranges.empty())
+                return; // ending, nothing left
+            // Everything queued at once: a short lock, then the work without it.
+            std::deque<std::pair<int, int>> ranges;
+            ranges.swap(_ranges);
+            lock.unlock();
+            for (const auto& [first, count] : ranges)
+                _builder.rowsDone(first, count);
+            lock.lock();
+        }
+    }
+
+    ReducedCopyBuilder& _builder;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::pair<int, int>> _ranges; // first row, count
+    bool _ending = false;
+    std::thread _thread; // started once the members above exist
+};
 
 // Checks the size against the view and the memory before the decoder
 // allocates; then hands out the image and builds the reduced copies as the
@@ -75,6 +153,11 @@ public:
         if (_image.sizeInBytes() >= qsizetype(16) << 20) { // below, a thread costs more than it saves
             _prefaulter.emplace(ranges);
             prefaultAhead(bottomUp ? _image.height() : 0);
+            if (_builder) {
+                _reducer.emplace(*_builder);
+                if (!_reducer->running())
+                    _reducer.reset();
+            }
         }
         return &_image;
     }
@@ -83,7 +166,9 @@ public:
     {
         if (_prefaulter)
             prefaultAhead(_bottomUp ? first : first + count);
-        if (_builder)
+        if (_reducer)
+            _reducer->rowsDone(first, count);
+        else if (_builder)
             _builder->rowsDone(first, count);
         return progress(fraction);
     }
@@ -157,10 +242,15 @@ public:
 
     MapReadResult finish(DecodeStatus decoded, const QString& path, const QByteArray& format)
     {
-        _prefaulter.reset(); // joined before the images are handed on or freed
+        const bool complete = decoded == DecodeStatus::Done && !_image.isNull() && !_cancelled;
+        // Both threads joined before the images are handed on or freed.
+        if (_reducer)
+            _reducer->stop(complete);
+        _reducer.reset();
+        _prefaulter.reset();
         MapReadResult result;
         result.format = format;
-        if (decoded == DecodeStatus::Done && !_image.isNull() && !_cancelled) {
+        if (complete) {
             result.status = MapReadStatus::Loaded;
             result.map = _builder ? _builder->finish(std::move(_image)) : MapImage::withoutReducedCopies(std::move(_image));
             if (_progress)
@@ -195,6 +285,7 @@ private:
     QImage _image;
     std::optional<ReducedCopyBuilder> _builder;
     std::optional<MemoryPrefaulter> _prefaulter; // after the images: joined before they go
+    std::optional<BackgroundReducer> _reducer;   // after the builder: joined before it goes
     MapReadStatus _status = MapReadStatus::Unreadable;
     QString _message;
     double _last = 0;

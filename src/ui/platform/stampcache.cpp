@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace karte {
 
@@ -55,6 +56,64 @@ QImage blankMask(int width, int height)
     QImage mask(width, height, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     return mask;
+}
+
+// Lines and circles are drawn on masks of one byte per pixel: a circle of
+// radius 500 needs a mask of a million pixels, and a quarter of the bytes
+// are a quarter of the time to clear and to search. The pen sets the same
+// pixels on any format.
+QImage blankAlphaMask(int width, int height)
+{
+    QImage mask(width, height, QImage::Format_Alpha8);
+    mask.fill(0);
+    return mask;
+}
+
+// The set pixels of an Alpha8 mask whose anchor lies at (ox, oy), in one
+// pass that skips empty pixels 32 or 8 at a time (an outline leaves most
+// of its box empty).
+Stamp stampFromAlpha(const QImage& mask, int ox, int oy)
+{
+    Stamp stamp;
+    const int w = mask.width(), h = mask.height();
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int row = 0; row < h; ++row) {
+        const uchar* line = mask.constScanLine(row);
+        int col = 0;
+        while (col < w) {
+            if (col + 32 <= w) {
+                quint64 words[4];
+                std::memcpy(words, line + col, 32);
+                if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+                    col += 32;
+                    continue;
+                }
+            }
+            if (col + 8 <= w) {
+                quint64 eight;
+                std::memcpy(&eight, line + col, 8);
+                if (eight == 0) {
+                    col += 8;
+                    continue;
+                }
+            }
+            if (line[col] != 0) {
+                stamp.pixels.emplace_back(int16_t(col - ox), int16_t(row - oy));
+                left = std::min(left, col);
+                right = std::max(right, col);
+                top = std::min(top, row);
+                bottom = row;
+            }
+            ++col;
+        }
+    }
+    if (right < 0)
+        return stamp;
+    stamp.left = left - ox;
+    stamp.top = top - oy;
+    stamp.width = right - left + 1;
+    stamp.height = bottom - top + 1;
+    return stamp;
 }
 
 } // namespace
@@ -234,7 +293,8 @@ int16_t& StampCache::pairSlot(char16_t a, char16_t b)
 void StampCache::learnPairs(const QString& text)
 {
     // Each pair alone: a short layout costs a few microseconds, and a list
-    // brings far fewer pairs than labels.
+    // brings far fewer pairs than labels (laying out whole labels instead
+    // costs more: most labels that bring a new pair bring only one).
     const auto* c = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         int16_t& slot = pairSlot(c[i], c[i + 1]);
@@ -263,6 +323,36 @@ int StampCache::unitAdvance(const QString& first, const QString& second)
     if (found == _unitPairs.end())
         found = _unitPairs.emplace(key, advanceOfTwo(layoutPositions(_font, first + second), complexPair)).first;
     return found->second;
+}
+
+void StampCache::prepare(const QFont& font, const QList<QString>& texts)
+{
+    useFont(QImageCanvas::canvasFont(font));
+    // The characters first, all with one painter.
+    std::vector<bool> seen(0x10000, false);
+    std::vector<char16_t> chars;
+    for (const QString& text : texts) {
+        for (const QChar c : text) {
+            if (seen[c.unicode()])
+                continue;
+            seen[c.unicode()] = true;
+            if (_glyphs.empty() || !_glyphs[c.unicode()])
+                chars.push_back(c.unicode());
+        }
+    }
+    if (_glyphs.empty() || !chars.empty())
+        renderGlyphs(chars.data(), qsizetype(chars.size()));
+    // Then the pairs that labels composed from glyphs will ask for.
+    for (const QString& text : texts) {
+        const auto* c = reinterpret_cast<const char16_t*>(text.utf16());
+        bool simple = true, unknown = false;
+        for (qsizetype i = 0; i < text.size() && simple; ++i) {
+            simple = _glyphs[c[i]]->simple;
+            unknown = unknown || (i + 1 < text.size() && pairSlot(c[i], c[i + 1]) == unknownPair);
+        }
+        if (simple && unknown)
+            learnPairs(text);
+    }
 }
 
 bool StampCache::glyphRun(const QString& text, GlyphRun& run)
@@ -358,13 +448,13 @@ const Stamp& StampCache::line(int dx, int dy)
     const int pad = 2;
     const int ox = pad + std::max(0, -dx);
     const int oy = pad + std::max(0, -dy);
-    QImage mask = blankMask(std::abs(dx) + 1 + 2 * pad, std::abs(dy) + 1 + 2 * pad);
+    QImage mask = blankAlphaMask(std::abs(dx) + 1 + 2 * pad, std::abs(dy) + 1 + 2 * pad);
     {
         QPainter painter(&mask);
         painter.setPen(QImageCanvas::linePen(Qt::black));
         painter.drawLine(ox, oy, ox + dx, oy + dy);
     }
-    _lines[key] = std::make_unique<Stamp>(stampFrom(mask, ox, oy));
+    _lines[key] = std::make_unique<Stamp>(stampFromAlpha(mask, ox, oy));
     return *_lines[key];
 }
 
@@ -377,14 +467,14 @@ const Stamp& StampCache::circle(int radius)
         return *_circles[key];
     const int pad = 2;
     const int o = pad + radius;
-    QImage mask = blankMask(2 * o + 1, 2 * o + 1);
+    QImage mask = blankAlphaMask(2 * o + 1, 2 * o + 1);
     {
         QPainter painter(&mask);
         painter.setPen(QImageCanvas::linePen(Qt::black));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPoint(o, o), radius, radius);
     }
-    _circles[key] = std::make_unique<Stamp>(stampFrom(mask, o, o));
+    _circles[key] = std::make_unique<Stamp>(stampFromAlpha(mask, o, o));
     return *_circles[key];
 }
 

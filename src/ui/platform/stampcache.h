@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QtGlobal>
 #include <QString>
 
@@ -90,6 +91,13 @@ public:
     // The font of the glyph and label masks; they start afresh when it
     // changes. Compared once per canvas, not per label.
     void useFont(const QFont& font);
+    // Renders the glyphs of every character of these texts and lays out
+    // every pair of neighbouring characters, in the canvas font made from
+    // `font` (QImageCanvas::canvasFont), so that labels made of them cost
+    // no more the first time than later. For the moment a list is loaded:
+    // then its first redraw costs what every other does. Texts that are
+    // drawn as a whole (see above) are left to their first redraw.
+    void prepare(const QFont& font, const QList<QString>& texts);
     // The glyphs of a text written at top-left (0, 0) in the font set last;
     // false when the text has to be drawn as a whole (see above).
     bool glyphRun(const QString& text, GlyphRun& run);

@@ -1,5 +1,7 @@
 #include "ui/platform/tiffrows.h"
 
+#include "ui/platform/rgbrows.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -76,8 +78,7 @@ void convertRow(const Layout& l, const std::vector<QRgb>& colors, const uchar* s
     const int w = int(l.width);
     if (l.photometric == PHOTOMETRIC_RGB) {
         if (l.bits == 8) {
-            for (int x = 0; x < w; ++x, src += 3)
-                dst[x] = 0xFF000000u | uint(src[0]) << 16 | uint(src[1]) << 8 | src[2];
+            rgbrows::rgbToRgb32(src, dst, w);
         } else {
             const auto* s = reinterpret_cast<const uint16_t*>(src);
             for (int x = 0; x < w; ++x, s += 3)

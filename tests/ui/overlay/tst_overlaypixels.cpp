@@ -61,10 +61,14 @@ private slots:
     void paintsSummitSymbolAndWaypointSquare();
     void linesSetBothEndPixels();
     void stampsMatchDirectPainting();
+    void wholeOutlinesMatchQPainter_data();
+    void wholeOutlinesMatchQPainter();
     void hugeCircleFinishes();
     void labelMasksStartAfreshWhenFull();
     void labelsMatchQPainter_data();
     void labelsMatchQPainter();
+    void preparedLabelsMatchQPainter_data();
+    void preparedLabelsMatchQPainter();
     void extremeCoordinatesAreClipped();
     void scaledCopyLeavesNoStalePixels_data();
     void scaledCopyLeavesNoStalePixels();
@@ -182,6 +186,49 @@ void TestOverlayPixels::stampsMatchDirectPainting()
     QVERIFY(stamped != background);
 }
 
+void TestOverlayPixels::wholeOutlinesMatchQPainter_data()
+{
+    QTest::addColumn<int>("radius"); // of a circle, or -1 for the line
+    QTest::addColumn<QPoint>("lineEnd");
+    for (int r : {3, 4, 5, 45, 127, 128, 255, 256, 511, StampCache::maxCircleRadius})
+        QTest::addRow("circle of radius %d", r) << r << QPoint();
+    const int most = StampCache::maxLineExtent;
+    for (const QPoint d : {QPoint(most, most), QPoint(-most, 17), QPoint(1, -most), QPoint(-most, 0), QPoint(31, 30)})
+        QTest::addRow("line by %d, %d", d.x(), d.y()) << -1 << d;
+}
+
+void TestOverlayPixels::wholeOutlinesMatchQPainter()
+{
+    // The largest masks, wholly inside the canvas: every pixel of the
+    // outline as QPainter sets it, none more.
+    QFETCH(int, radius);
+    QFETCH(QPoint, lineEnd);
+    const int side = 2 * StampCache::maxCircleRadius + 9;
+    const QPoint centre(side / 2, side / 2);
+    QImage stamped = filledImage(side, side, white);
+    QImage painted = stamped;
+    StampCache cache;
+    {
+        QImageCanvas canvas(stamped, labelFont(), &cache);
+        if (radius >= 0)
+            canvas.circle(centre.x(), centre.y(), radius, 7);
+        else
+            canvas.line(centre.x(), centre.y(), centre.x() + lineEnd.x(), centre.y() + lineEnd.y(), 7);
+    }
+    {
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QImageCanvas::linePen(QColor(192, 192, 192)));
+        painter.setBrush(Qt::NoBrush);
+        if (radius >= 0)
+            painter.drawEllipse(centre, radius, radius);
+        else
+            painter.drawLine(centre, centre + lineEnd);
+    }
+    QVERIFY(stamped != filledImage(side, side, white));
+    QCOMPARE(stamped, painted);
+}
+
 void TestOverlayPixels::hugeCircleFinishes()
 {
     QImage image = filledImage(50, 50, white);
@@ -192,6 +239,39 @@ void TestOverlayPixels::hugeCircleFinishes()
         canvas.circle(25, 25, 0, 7);
     }
     QVERIFY(image.pixel(25, 25) != white || nonWhite(image).isEmpty());
+}
+
+void TestOverlayPixels::preparedLabelsMatchQPainter_data()
+{
+    labelsMatchQPainter_data();
+}
+
+void TestOverlayPixels::preparedLabelsMatchQPainter()
+{
+    // Glyphs and pairs learnt ahead, all labels at once (as when a list is
+    // loaded), give the pixels QPainter sets.
+    QFETCH(QStringList, labels);
+    StampCache cache;
+    cache.prepare(labelFont(), labels);
+    const QImage background = noiseImage(300, 200);
+    QImage stamped = background;
+    QImage painted = background;
+    {
+        QImageCanvas canvas(stamped, labelFont(), &cache);
+        canvas.setTextColor(1);
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setFont(QImageCanvas::canvasFont(labelFont()));
+        painter.setPen(QColor(0, 0, 128));
+        for (int i = 0; i < labels.size(); ++i) {
+            const QPoint p(3 + (i * 37) % 230, 3 + (i * 13) % 180);
+            canvas.setTextPosition(p.x(), p.y());
+            canvas.text(labels[i]);
+            painter.drawText(p.x(), p.y() + painter.fontMetrics().ascent(), labels[i]);
+        }
+    }
+    QCOMPARE(stamped, painted);
+    QVERIFY(stamped != background);
 }
 
 void TestOverlayPixels::extremeCoordinatesAreClipped()

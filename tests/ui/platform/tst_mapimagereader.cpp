@@ -358,8 +358,10 @@ void TestMapImageReader::largeMapsFaultedInAhead_data()
 void TestMapImageReader::largeMapsFaultedInAhead()
 {
     // From 16 MB on, the memory is faulted in ahead by a second thread and
-    // in chunks ahead of the decoder: the pixels are the decoder's alone,
-    // and a cancelled load returns once that thread has stopped.
+    // in chunks ahead of the decoder, and the reduced copies are built on a
+    // third while the decoder goes on: the pixels are the decoder's alone,
+    // the reduced copies those of the finished image, and a cancelled load
+    // returns once both threads have stopped.
     QFETCH(QByteArray, format);
     QFETCH(bool, cancel);
     const QImage large = picture(2400, 2000); // 19 MB decoded
