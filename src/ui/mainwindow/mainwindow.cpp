@@ -1,6 +1,7 @@
 #include "ui/mainwindow/mainwindow.h"
 
 #include "core/calibration/calibrationmodel.h"
+#include "core/state/showntext.h"
 #include "core/overlay/overlay.h"
 #include "ui/platform/canvasfont.h"
 #include "ui/platform/globeicon.h"
@@ -188,6 +189,20 @@ void MainWindow::applyLayout()
     _map->setGeometry(toPixels(_layout.map));
     _xScroll->setGeometry(toPixels(_layout.xScroll));
     _yScroll->setGeometry(toPixels(_layout.yScroll));
+}
+
+// The glyphs of every summit and waypoint label rendered once a list is
+// read, so that the first redraw after it costs what every other does.
+void MainWindow::prepareLabels()
+{
+    QList<QString> texts;
+    const int summits = std::clamp(int(_state.summits.count), 0, SummitTable::capacity);
+    for (int i = 0; i < summits; ++i)
+        texts.append(shownText(_state.summits.entries[std::size_t(i)].displayName()));
+    const int waypoints = std::clamp(int(_state.waypoints.count), 0, WaypointTable::capacity);
+    for (int i = 1; i <= waypoints; ++i)
+        texts.append(shownText(_state.waypoints.entries[std::size_t(i)].name));
+    _stamps.prepare(_canvasFont, texts);
 }
 
 void MainWindow::writeCalibrationSummary()

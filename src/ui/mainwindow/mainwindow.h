@@ -143,6 +143,7 @@ private:
     void scrollValueChanged();
     void toggleOverlay();
     void writeCalibrationSummary();
+    void prepareLabels();
     void applyLayout();
     // The mouse on the map; positions in canvas pixels.
     void mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position);

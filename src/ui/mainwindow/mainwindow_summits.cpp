@@ -67,6 +67,7 @@ QString MainWindow::loadSummitList(const QString& path)
     } else {
         message = summitListReadMessages(read, QDir::toNativeSeparators(path)).join(u'\n');
         emit _state.changes.summitListLoaded();
+        prepareLabels();
         kartemalen();
     }
     if (_closeAfterLoad) {

@@ -19,6 +19,7 @@ QString MainWindow::loadTrackFile(const QString& path)
             .arg(QDir::toNativeSeparators(path));
     }
     emit _state.changes.trackLoaded();
+    prepareLabels();
     Zeichnen();
     return trackCutsMessages(cuts).join(u'\n');
 }
@@ -35,6 +36,7 @@ QString MainWindow::loadGpxFile(const QString& path)
     _state.track = std::move(read.track);
     _state.waypoints = std::move(read.waypoints);
     emit _state.changes.trackLoaded();
+    prepareLabels();
     Zeichnen();
     return message;
 }
