@@ -1,6 +1,7 @@
 #include "core/calibration/fullcalibration.h"
 
 #include "core/calibration/affinefit.h"
+#include "core/calibration/pixelapproximation.h"
 #include "core/state/numberformat.h"
 
 #include <algorithm>
@@ -167,22 +168,63 @@ void FullCalibration::remember(Table table, std::span<const int> indices, std::s
 {
     std::vector<RememberedPixel>& cache = _cache[static_cast<std::size_t>(table)];
     const std::size_t n = std::min(indices.size(), degrees.size());
-    std::vector<double> east(n), north(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        east[i] = degrees[i].longitude;
-        north[i] = degrees[i].latitude;
+    auto slot = [&cache](int index) -> RememberedPixel& {
+        const auto i = std::size_t(index);
+        if (i >= cache.size())
+            cache.resize(i + 1);
+        return cache[i];
+    };
+
+    // A long table (a summit list, a track) goes through a series fitted to
+    // the exact conversion over its extent: a hundredth of the PROJ calls,
+    // and the same whole pixels, since only values within the series' error
+    // of a half pixel are left to the exact conversion.
+    std::optional<PixelApproximation> series;
+    if (n >= 1000) {
+        double west = qInf(), east = -qInf(), south = qInf(), north = -qInf();
+        for (std::size_t i = 0; i < n; ++i) {
+            const GeoPoint& g = degrees[i];
+            if (!std::isfinite(g.longitude) || !std::isfinite(g.latitude))
+                continue;
+            west = std::min(west, g.longitude);
+            east = std::max(east, g.longitude);
+            south = std::min(south, g.latitude);
+            north = std::max(north, g.latitude);
+        }
+        series = PixelApproximation::build([this](GeoPoint g) { return inverse(g); }, west, east, south, north,
+                                           0.01);
     }
-    _grid->toGrid(east, north); // unconvertible points come back infinite
+    std::vector<int> exactIndices;
+    std::vector<double> east, north;
     for (std::size_t i = 0; i < n; ++i) {
         if (indices[i] < 0)
             continue;
-        const auto index = std::size_t(indices[i]);
-        if (index >= cache.size())
-            cache.resize(index + 1);
-        RememberedPixel& r = cache[index];
+        const GeoPoint& g = degrees[i];
+        if (series && series->contains(g)) {
+            const ImagePoint p = series->at(g);
+            const double fx = p.x - std::floor(p.x);
+            const double fy = p.y - std::floor(p.y);
+            if (std::fabs(fx - 0.5) > series->bound() && std::fabs(fy - 0.5) > series->bound()) {
+                RememberedPixel& r = slot(indices[i]);
+                r.longitude = g.longitude;
+                r.latitude = g.latitude;
+                r.placed = true;
+                r.x = roundHalfEven(p.x);
+                r.y = roundHalfEven(p.y);
+                continue;
+            }
+        }
+        exactIndices.push_back(int(i));
+        east.push_back(g.longitude);
+        north.push_back(g.latitude);
+    }
+    _grid->toGrid(east, north); // unconvertible points come back infinite
+    for (std::size_t k = 0; k < exactIndices.size(); ++k) {
+        const auto i = std::size_t(exactIndices[k]);
+        RememberedPixel& r = slot(indices[i]);
         r.longitude = degrees[i].longitude;
         r.latitude = degrees[i].latitude;
-        const std::optional<ImagePoint> p = fromGrid(GridPoint{east[i], north[i]});
+        const std::optional<ImagePoint> p = fromGrid(GridPoint{east[k], north[k]});
         r.placed = p && std::isfinite(p->x) && std::isfinite(p->y);
         r.x = r.placed ? roundHalfEven(p->x) : 0;
         r.y = r.placed ? roundHalfEven(p->y) : 0;

@@ -3,6 +3,7 @@
 #include "core/overlay/overlay.h"
 #include "core/view/pointerreadout.h"
 #include "core/view/viewport.h"
+#include "core/state/numberformat.h"
 #include "support/recordingcanvas.h"
 #include "support/utmsheet.h"
 
@@ -13,6 +14,9 @@
 
 using namespace karte;
 using namespace karte::test;
+
+Q_DECLARE_METATYPE(karte::GridChoice)
+Q_DECLARE_METATYPE(karte::FitKind)
 
 namespace {
 
@@ -40,6 +44,8 @@ private slots:
     void dialogPointRefitsAndUndoGoesBack();
     void overlayPlacesTablesThroughTheGrid();
     void readoutMeasuresOnTheEllipsoid();
+    void longTablesGetTheExactPixels_data();
+    void longTablesGetTheExactPixels();
 };
 
 // Two points, Helmert, in the geographic plane: the record kalibrechnen
@@ -208,6 +214,65 @@ void TestControlPoints::readoutMeasuresOnTheEllipsoid()
     const double expected = geodesicDistance(truth({1000, 2000}), truth({2000, 2000}));
     QVERIFY2(std::fabs(double(metres) - expected) < 0.05, qPrintable(QString::number(double(metres))));
     QVERIFY(std::fabs(expected - 1000 * pixelMetres) > 0.5); // the grid's scale is not 1
+}
+
+void TestControlPoints::longTablesGetTheExactPixels_data()
+{
+    QTest::addColumn<GridChoice>("choice");
+    QTest::addColumn<FitKind>("kind");
+    QTest::addColumn<double>("extent"); // pixels of the table's area
+    QTest::newRow("UTM, affine, one sheet") << GridChoice::utm(33, false) << FitKind::Affine << sheetPixels;
+    QTest::newRow("UTM, second order") << GridChoice::utm(33, false) << FitKind::Polynomial2 << sheetPixels;
+    QTest::newRow("Křovák") << GridChoice::krovak() << FitKind::Affine << sheetPixels;
+    QTest::newRow("geographic, affine") << GridChoice::geographic() << FitKind::Affine << sheetPixels;
+    // 470 km: beyond what the series may take, every point converted exactly.
+    QTest::newRow("UTM, far beyond the sheet") << GridChoice::utm(33, false) << FitKind::Affine
+                                               << 100 * sheetPixels;
+}
+
+// A table of thousands of entries, many of them a hair from a half pixel,
+// gets the whole pixels of the exact conversion, entry for entry.
+void TestControlPoints::longTablesGetTheExactPixels()
+{
+    QFETCH(GridChoice, choice);
+    QFETCH(FitKind, kind);
+    QFETCH(double, extent);
+    const FullCalibration utm = sheetFromFourCrossings(FitKind::Affine);
+    QList<ReferencePoint> points;
+    for (const ImagePoint p : {ImagePoint{300, 200}, ImagePoint{4400, 350}, ImagePoint{4300, 4500},
+                               ImagePoint{250, 4200}, ImagePoint{2400, 2300}, ImagePoint{1200, 3100}}) {
+        const GeoPoint g = truth(p);
+        points.append({p, *grid(choice)->toGrid(g), true});
+    }
+    const FullCalibration c(grid(choice), kind, points);
+    QVERIFY(c.isUsable());
+
+    std::vector<int> indices;
+    std::vector<GeoPoint> degrees;
+    unsigned seed = 17;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) % 1000000) / 1000000.0;
+    };
+    for (int i = 0; i < 6000; ++i) {
+        double x = next() * extent;
+        double y = next() * extent;
+        if (i % 3 == 0) // a hair from a half pixel
+            x = std::floor(x) + 0.5 + (next() - 0.5) * 2e-4;
+        if (i % 5 == 0)
+            y = std::floor(y) + 0.5 + (next() - 0.5) * 2e-6;
+        indices.push_back(i);
+        degrees.push_back(*c.forward({x, y}));
+    }
+    c.remember(FullCalibration::Table::Summits, indices, degrees);
+    for (std::size_t i = 0; i < degrees.size(); ++i) {
+        const FullCalibration::RememberedPixel* r = c.remembered(FullCalibration::Table::Summits, int(i), degrees[i]);
+        QVERIFY(r && r->placed);
+        const ImagePoint exact = *c.inverse(degrees[i]);
+        if (r->x != roundHalfEven(exact.x) || r->y != roundHalfEven(exact.y))
+            QFAIL(qPrintable(QStringLiteral("entry %1: %2, %3 instead of %4, %5")
+                                 .arg(i).arg(r->x).arg(r->y).arg(exact.x, 0, 'f', 6).arg(exact.y, 0, 'f', 6)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestControlPoints)
