@@ -68,7 +68,7 @@ std::optional<PixelApproximation> PixelApproximation::build(const Exact& exact, 
     }
 
     // The error between the nodes and on the edges, with a margin of ten.
-    constexpr int check = 24;
+    constexpr int check = 16;
     double worst = 0;
     for (int i = 0; i <= check; ++i) {
         for (int j = 0; j <= check; ++j) {

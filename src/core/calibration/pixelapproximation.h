@@ -9,7 +9,7 @@
 namespace karte {
 
 // Degrees -> image pixel over a box of longitudes and latitudes, as a
-// tensor Chebyshev series of degree 8 in each (81 exact conversions to
+// tensor Chebyshev series of degree 6 in each (49 exact conversions to
 // build), with its largest error measured against the exact conversion on a
 // grid between the nodes. The series is smooth and cheap where the exact
 // conversion runs through PROJ; whole pixels taken from it are the exact
@@ -35,7 +35,7 @@ public:
     double bound() const { return _bound; }
 
 private:
-    static constexpr int order = 9; // nodes per axis; degree order - 1
+    static constexpr int order = 7; // nodes per axis; degree order - 1
     double _west = 0, _east = 0, _south = 0, _north = 0;
     std::array<double, order * order> _x{};
     std::array<double, order * order> _y{};
