@@ -7,6 +7,7 @@
 #include "core/calibration/controlpoints.h"
 #include "core/files/summitlist.h"
 #include "core/overlay/overlay.h"
+#include "drawingmain.h"
 #include "overlayscene.h"
 #include "ui/platform/canvasfont.h"
 #include "ui/platform/qimagecanvas.h"
@@ -17,7 +18,6 @@
 
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -134,10 +134,5 @@ BENCHMARK(BM_LoadListAndRedraw)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runDrawingBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 
 #include "core/calibration/calibrationmodel.h"
 #include "core/overlay/overlay.h"
+#include "drawingmain.h"
 #include "overlayscene.h"
 #include "core/view/navigation.h"
 #include "ui/platform/canvasfont.h"
@@ -20,7 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -233,11 +233,5 @@ BENCHMARK(BM_WheelSweepMapOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runDrawingBenchmarks(argc, argv);
 }

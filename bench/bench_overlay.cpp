@@ -4,6 +4,7 @@
 
 #include "core/calibration/calibrationmodel.h"
 #include "core/overlay/overlay.h"
+#include "drawingmain.h"
 #include "overlayscene.h"
 #include "ui/platform/canvasfont.h"
 #include "ui/platform/qimagecanvas.h"
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -136,11 +136,5 @@ BENCHMARK(BM_RedrawWorstWithoutSharedCache)->Unit(benchmark::kMillisecond)->Repe
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runDrawingBenchmarks(argc, argv);
 }

@@ -35,6 +35,9 @@ signals:
     void summitListLoaded();
     // A track or GPS file was read into the track and waypoint tables.
     void trackLoaded();
+    // A map was loaded and the calibration found beside it put in force
+    // (or none): whatever a window showed of the previous one is gone.
+    void mapLoaded();
 };
 
 } // namespace karte

@@ -95,6 +95,8 @@ PasspunkteWindow::PasspunkteWindow(ProgramState& state, QWidget* parent)
     setAccessibleName(windowTitle());
     buildControls();
 
+    // A new map brings its own calibration, or none.
+    connect(&_state.changes, &ChangeSignals::mapLoaded, this, &PasspunkteWindow::reload);
     connect(&_state.changes, &ChangeSignals::calibrationComputed, this, [this] {
         if (!_applying)
             reload();

@@ -80,9 +80,9 @@ private:
     FullCalibration _shown;
     bool _fitChosen = false; // the user picked a fit: it no longer follows the default
     bool _applying = false;  // our own apply is telling the windows
-    // The calibration in force as the window last read or set it: a map load
-    // replaces it without telling the windows, and a change made on top of
-    // what the window shows then would bring the old map's points back.
+    // The calibration in force as the window last read or set it: should it
+    // be replaced without a word to the windows, a change made on top of what
+    // the window shows would bring the old points back.
     CalibrationRecord _seen;
     FileDialog _files;
 

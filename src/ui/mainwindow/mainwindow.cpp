@@ -308,6 +308,13 @@ void MainWindow::toggleOverlay()
 void MainWindow::setMapImage(QImage image, const QString& path, const QByteArray& format)
 {
     _document.set(std::move(image), path, format);
+    showDocument();
+}
+
+// What follows from a newly set map document: its path in lblkdatei and its
+// size in the state.
+void MainWindow::showDocument()
+{
     _state.mapView.mapWidth = _document.size().width();
     _state.mapView.mapHeight = _document.size().height();
     _lblkdatei->setText(_document.path());

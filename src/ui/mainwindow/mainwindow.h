@@ -144,6 +144,7 @@ private:
     void toggleOverlay();
     void writeCalibrationSummary();
     void prepareLabels();
+    void showDocument();
     void applyLayout();
     // The mouse on the map; positions in canvas pixels.
     void mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position);

@@ -9,7 +9,6 @@
 #include "core/files/foreigncalibration.h"
 #include "core/files/kmzfile.h"
 #include "core/files/pointsfile.h"
-#include "ui/calibration/passpunktewindow.h"
 #include "ui/platform/bitmapfile.h"
 #include "ui/platform/mapimagereader.h"
 #include "ui/platform/progressrunner.h"
@@ -66,9 +65,7 @@ bool MainWindow::loadMap(const QString& path, QString& message)
         return false;
     }
     _document.set(std::move(*read.map), path, read.format);
-    _state.mapView.mapWidth = _document.size().width();
-    _state.mapView.mapHeight = _document.size().height();
-    _lblkdatei->setText(_document.path());
+    showDocument();
     setZoom(1);
 
     const CalibrationReadResult calibrationRead = calibrationfile::loadCalibrationForMap(_state.calibration, path);
@@ -111,9 +108,7 @@ bool MainWindow::loadMap(const QString& path, QString& message)
         _state.calibration.maß = 0;
         _state.calibration.alpha = 0;
     }
-    // "Passpunkte" shows the new map's points, not the previous map's.
-    if (_passpunkte)
-        _passpunkte->reload();
+    emit _state.changes.mapLoaded();
     kartemalen();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "core/view/viewport.h"
 #include "core/state/numberformat.h"
 #include "support/recordingcanvas.h"
+#include "support/statetests.h"
 #include "support/utmsheet.h"
 
 #include <QSignalSpy>
@@ -62,16 +63,12 @@ void TestControlPoints::twoPointsInThePlaneAreKalibrechnen()
     QVERIFY(controlpoints::isTwoPoint(two));
     QCOMPARE(controlpoints::apply(window, two), QString());
 
-    const CalibrationRecord& a = dialog.calibration;
-    const CalibrationRecord& b = window.calibration;
-    QVERIFY(!b.full);
-    QCOMPARE(b.cx1, a.cx1); QCOMPARE(b.cy1, a.cy1); QCOMPARE(b.Lgrd1, a.Lgrd1); QCOMPARE(b.Bgrd1, a.Bgrd1);
-    QCOMPARE(b.cx2, a.cx2); QCOMPARE(b.cy2, a.cy2); QCOMPARE(b.Lgrd2, a.Lgrd2); QCOMPARE(b.Bgrd2, a.Bgrd2);
-    QCOMPARE(b.L0, a.L0); QCOMPARE(b.Lx, a.Lx); QCOMPARE(b.Ly, a.Ly);
-    QCOMPARE(b.B0, a.B0); QCOMPARE(b.Bx, a.Bx); QCOMPARE(b.By, a.By);
-    QCOMPARE(b.maß, a.maß); QCOMPARE(b.alpha, a.alpha);
+    QVERIFY(!window.calibration.full);
+    compareRecords(window.calibration, dialog.calibration);
+    if (QTest::currentTestFailed())
+        return;
     // And the window reads the same two points back.
-    const FullCalibration back = controlpoints::current(b);
+    const FullCalibration back = controlpoints::current(window.calibration);
     QVERIFY(controlpoints::isTwoPoint(back));
     QCOMPARE(back.points()[1].grid.east, 14.16);
 }

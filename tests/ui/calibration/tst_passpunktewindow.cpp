@@ -335,7 +335,7 @@ private slots:
     void mapLoadedUnseenIsNotOverwritten()
     {
         addFourGeographic();
-        // A map load puts its own calibration in force without telling the windows.
+        // A calibration put in force without a word to the windows.
         CalibrationRecord other;
         other.cx1 = 10;
         other.cy1 = 20;

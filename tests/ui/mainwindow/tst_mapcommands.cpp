@@ -6,6 +6,7 @@
 #include "ui/platform/usermessage.h"
 #include "core/state/programstate.h"
 #include "ui/view/mapviewwidget.h"
+#include "support/statetests.h"
 #include "support/testfiles.h"
 #include "support/mainwindowtest.h"
 #include "support/testimages.h"
@@ -32,30 +33,6 @@ const QString exampleCal = QStringLiteral(KARTE_EXAMPLES "/beispielkarte.cal");
 
 // What the example's calibration file says, and what follows from it.
 const QString exampleSummary = QStringLiteral("Nordabweichung 2.002653° Maßstab:  6.999303Meter/Pixel");
-
-
-
-
-// Every field of the record, exactly.
-void compareRecords(const CalibrationRecord& actual, const CalibrationRecord& expected)
-{
-    QCOMPARE(actual.cx1, expected.cx1);
-    QCOMPARE(actual.cy1, expected.cy1);
-    QCOMPARE(actual.Lgrd1, expected.Lgrd1);
-    QCOMPARE(actual.Bgrd1, expected.Bgrd1);
-    QCOMPARE(actual.cx2, expected.cx2);
-    QCOMPARE(actual.cy2, expected.cy2);
-    QCOMPARE(actual.Lgrd2, expected.Lgrd2);
-    QCOMPARE(actual.Bgrd2, expected.Bgrd2);
-    QCOMPARE(actual.L0, expected.L0);
-    QCOMPARE(actual.Lx, expected.Lx);
-    QCOMPARE(actual.Ly, expected.Ly);
-    QCOMPARE(actual.B0, expected.B0);
-    QCOMPARE(actual.Bx, expected.Bx);
-    QCOMPARE(actual.By, expected.By);
-    QCOMPARE(actual.maß, expected.maß);
-    QCOMPARE(actual.alpha, expected.alpha);
-}
 
 } // namespace
 

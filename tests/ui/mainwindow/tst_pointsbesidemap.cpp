@@ -7,8 +7,10 @@
 #include "support/testfiles.h"
 #include "support/testimages.h"
 #include "support/utmsheet.h"
+#include "ui/calibration/passpunktewindow.h"
 #include "ui/mainwindow/mainwindow.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -27,6 +29,7 @@ private slots:
     void twoPointsReplaceAnOlderPointsFile();
     void utmOziFileIsReadInItsGrid();
     void exampleOpensInItsGrid();
+    void passpunkteShowsTheNewMapsPoints();
 
 private:
     QString writeMap(const QString& name)
@@ -145,6 +148,24 @@ void TestPointsBesideMap::exampleOpensInItsGrid()
     // The same place as the OziExplorer file of the same picture says.
     const GeoPoint corner = calibration::forward(r, 800, 600);
     QVERIFY(geodesicDistance(corner, GeoPoint::at(14 + 14.4595 / 60, 50 + 53.5195 / 60)) < 2);
+}
+
+// "Passpunkte", open or hidden, shows the points of a map loaded after it.
+void TestPointsBesideMap::passpunkteShowsTheNewMapsPoints()
+{
+    const QString map = writeMap(QStringLiteral("karte.bmp"));
+    laden(map);
+    _window->findChild<QAction*>(QStringLiteral("passpunkte"))->trigger();
+    auto* passpunkte = _window->findChild<PasspunkteWindow*>();
+    QVERIFY(passpunkte);
+    QCOMPARE(controlpoints::apply(*_state, sheetFromFourCrossings()), QString());
+    QCOMPARE(passpunkte->shown().points().size(), 4);
+    passpunkte->hide();
+
+    laden(QStringLiteral(KARTE_EXAMPLES "/beispielkarte.bmp"));
+    QCOMPARE(passpunkte->shown().grid().choice(), GridChoice::geographic());
+    QCOMPARE(passpunkte->shown().points().size(), 2);
+    QCOMPARE(passpunkte->shown().points()[0].grid.east, 14.08);
 }
 
 QTEST_MAIN(TestPointsBesideMap)
