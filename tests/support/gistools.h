@@ -8,6 +8,7 @@
 #include "core/calibration/geotransform.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QRegularExpression>
@@ -153,6 +154,37 @@ inline QByteArray bmpBytes(int width, int height)
     u16(28, 24);
     u32(34, dataSize);
     return bytes;
+}
+
+// A GDAL dataset (VRT) of a black 7 × 6 BMP in `folder` carrying ground
+// control points (image pixel x, y and georeferenced x, y in `srs`), for
+// GDAL's GCP transformer as oracle of our fits; nullopt with the reason.
+struct GroundControlPoint {
+    ImagePoint pixel;
+    double x = 0;
+    double y = 0;
+};
+inline std::optional<QString> gcpDataset(const QString& folder, const QString& srs,
+                                         const QList<GroundControlPoint>& points, QString* error)
+{
+    const QString image = folder + QStringLiteral("/karte.bmp");
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bmpBytes(7, 6)) < 0) {
+        *error = QStringLiteral("cannot write ") + image;
+        return std::nullopt;
+    }
+    file.close();
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("VRT"), QStringLiteral("-a_srs"), srs};
+    for (const GroundControlPoint& p : points) {
+        args << QStringLiteral("-gcp");
+        for (double v : {p.pixel.x, p.pixel.y, p.x, p.y})
+            args << QString::number(v, 'g', 17);
+    }
+    const QString vrt = folder + QStringLiteral("/karte.vrt");
+    args << image << vrt;
+    if (!runTool(QStringLiteral("gdal_translate"), args, error))
+        return std::nullopt;
+    return vrt;
 }
 
 } // namespace karte::test

@@ -85,19 +85,12 @@ void TestAffineFit::agreesWithGdal()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString image = dir.filePath("karte.bmp");
-    QVERIFY(writeBytes(image, bmpBytes(7, 6)));
-    QStringList args{QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("VRT"), QStringLiteral("-a_srs"),
-                     QStringLiteral("EPSG:4326")};
-    for (const ControlPoint& p : points) {
-        args << QStringLiteral("-gcp");
-        for (double v : {p.pixel.x, p.pixel.y, p.degrees.longitude, p.degrees.latitude})
-            args << QString::number(v, 'g', 17);
-    }
-    const QString vrt = dir.filePath("karte.vrt");
-    args << image << vrt;
+    QList<GroundControlPoint> gcps;
+    for (const ControlPoint& p : points)
+        gcps.append({p.pixel, p.degrees.longitude, p.degrees.latitude});
     QString error;
-    QVERIFY2(runTool(QStringLiteral("gdal_translate"), args, &error), qPrintable(error));
+    const std::optional<QString> vrt = gcpDataset(dir.path(), QStringLiteral("EPSG:4326"), gcps, &error);
+    QVERIFY2(vrt, qPrintable(error));
 
     QList<ImagePoint> pixels;
     for (const ControlPoint& p : points)
@@ -105,7 +98,7 @@ void TestAffineFit::agreesWithGdal()
     pixels << ImagePoint{0, 0} << ImagePoint{7000, 0} << ImagePoint{7000, 6000} << ImagePoint{0, 6000}
            << ImagePoint{3500.5, 2999.25} << ImagePoint{-20000, 31000};
     const std::optional<QList<GeoPoint>> gdal =
-        gdalTransform(vrt, pixels, {QStringLiteral("-order"), QStringLiteral("1")}, &error);
+        gdalTransform(*vrt, pixels, {QStringLiteral("-order"), QStringLiteral("1")}, &error);
     QVERIFY2(gdal, qPrintable(error));
     for (qsizetype i = 0; i < pixels.size(); ++i) {
         const GeoPoint ours = fitted->forward(pixels[i].x, pixels[i].y);

@@ -100,19 +100,13 @@ void TestControlPointFit::agreesWithGdal()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString image = dir.filePath("karte.bmp");
-    QVERIFY(writeBytes(image, bmpBytes(7, 6)));
-    QStringList args{QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("VRT"), QStringLiteral("-a_srs"),
-                     QStringLiteral("EPSG:%1").arg(choice.epsgCode())};
-    for (const ReferencePoint& p : points) {
-        args << QStringLiteral("-gcp");
-        for (double v : {p.pixel.x, p.pixel.y, p.grid.east, p.grid.north})
-            args << QString::number(v, 'g', 17);
-    }
-    const QString vrt = dir.filePath("karte.vrt");
-    args << image << vrt;
+    QList<GroundControlPoint> gcps;
+    for (const ReferencePoint& p : points)
+        gcps.append({p.pixel, p.grid.east, p.grid.north});
     QString error;
-    QVERIFY2(runTool(QStringLiteral("gdal_translate"), args, &error), qPrintable(error));
+    const std::optional<QString> vrt =
+        gcpDataset(dir.path(), QStringLiteral("EPSG:%1").arg(choice.epsgCode()), gcps, &error);
+    QVERIFY2(vrt, qPrintable(error));
 
     QList<ImagePoint> pixels;
     for (const ReferencePoint& p : points)
@@ -123,7 +117,7 @@ void TestControlPointFit::agreesWithGdal()
     }
     const QString order = kind == FitKind::Polynomial2 ? QStringLiteral("2") : QStringLiteral("1");
     const std::optional<QList<GeoPoint>> gdal = gdalTransform(
-        vrt, pixels, {QStringLiteral("-order"), order, QStringLiteral("-t_srs"), QStringLiteral("EPSG:4326")}, &error);
+        *vrt, pixels, {QStringLiteral("-order"), order, QStringLiteral("-t_srs"), QStringLiteral("EPSG:4326")}, &error);
     QVERIFY2(gdal, qPrintable(error));
     for (qsizetype i = 0; i < pixels.size(); ++i) {
         const std::optional<GeoPoint> ours = calibration.forward(pixels[i]);
